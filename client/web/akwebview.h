@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QPointer>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+class AKWebPage;
+class QMouseEvent;
+class QWebChannel;
+
+// The embedded browser that shows the classroom page. The main window's view owns the page,
+// its web channel and the bridge objects on it; a display-only view (full-screen and pop-up
+// windows) only shows a page that it is given and owns none of these.
+class AKWebView : public QWebEngineView
+{
+    Q_OBJECT
+public:
+    enum DisplayOnlyForm
+    {
+        DisplayOnly
+    };
+
+    explicit AKWebView(QWidget *parent);
+    AKWebView(QWidget *parent, DisplayOnlyForm);
+    ~AKWebView() override;
+
+    void loadDefaultUrl();
+    // Writes a live-room result into the page ("room_live", then "checkResult").
+    void checkPushStreamResult(int result);
+
+    bool isDisplayOnly() const { return displayOnly; }
+    // The page that this view's scripts run in: the view's own page for the main view, also
+    // while another view shows it; the shown page for a display-only view (null before it has
+    // one). QWebEngineView::page() is no substitute: on a view whose page is shown elsewhere
+    // it makes a new blank page.
+    QWebEnginePage *activePage() const;
+    AKWebPage *ownPage() const { return webPage; }
+    QWebChannel *channel() const { return webChannel; }
+
+signals:
+    void runjs(bool finish);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+
+private slots:
+    void onloadFinish(bool);
+    void onurlChanged(QUrl url);
+    void onRunJavaScript(bool finish);
+
+private:
+    void connectViewSignals();
+    void onRenderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status,
+                                   int exitCode);
+    void runAfterLoadScripts();
+    void runAfterUrlChangeScripts();
+
+    QWidget *parentWindow;
+    AKWebPage *webPage = nullptr;
+    QWebChannel *webChannel = nullptr;
+    // The "LiveObj" and "ScreenShareObj" bridge objects and the pen handler join the main
+    // view here: liveObject (owned, deleted by the destructor), screenShareObject (a child of
+    // parentWindow) and penHandler (never deleted).
+    bool displayOnly = false;
+};
