@@ -11,6 +11,7 @@ enum class EntryKind
 {
     Folder,
     RegularFile,
+    Link,
     Other
 };
 
@@ -35,7 +36,9 @@ struct FileIdentity
     bool valid = false;
 };
 
+// Of the file a path leads to (links followed), and of the entry itself (a link is not followed).
 FileIdentity identityOf(const std::string &path);
+FileIdentity entryIdentityOf(const std::string &path);
 
 // Every file-system change the copy run makes goes through here, so that tests can make chosen
 // calls fail. Each call returns 0 or an error number.
@@ -55,18 +58,31 @@ public:
     // source's. Nothing is written to `destination` itself.
     virtual int stageFile(const std::string &source, const std::string &temporary,
                           const std::string &destination);
-    // Puts the staged file in place in one step (replacing what was there).
-    virtual int commitFile(const std::string &temporary, const std::string &destination);
+    // Creates the link `temporary` beside `destination`, leading to `target`.
+    virtual int stageLink(const std::string &target, const std::string &temporary,
+                          const std::string &destination);
+    // The target of a link.
+    virtual int readLink(const std::string &path, std::string &target);
+    // Puts a staged entry in place in one step: when `destination` exists (a file or a link, never
+    // a folder), the two names are exchanged, so that the old entry is kept under `staged`; else
+    // `staged` is renamed to `destination`.
+    virtual int putInPlace(const std::string &staged, const std::string &destination);
+    // The reverse: exchanges the two names back when `staged` holds the old entry, else renames
+    // `destination` back to `staged`.
+    virtual int takeOutOfPlace(const std::string &staged, const std::string &destination);
+    // Creates or truncates a file and writes `content` into it.
+    virtual int writeFile(const std::string &path, const std::string &content);
+    // Renames, replacing what `to` was.
+    virtual int renameFile(const std::string &from, const std::string &to);
+    // Writes out everything of the file system that `path` lies on.
+    virtual int syncFileSystem(const std::string &path);
+    // Writes out a folder's entries.
+    virtual int syncFolder(const std::string &folder);
     virtual int removeFile(const std::string &path);
     // Removes a folder with everything in it; links inside are removed, not followed.
     virtual int removeTree(const std::string &folder);
     // Removes a folder only when it is empty.
     virtual int removeEmptyFolder(const std::string &folder);
 };
-
-// The name under which a file is staged in its destination's folder: a hidden name ending in
-// kStagingSuffix that a later run reuses, so that a killed run leaves nothing a new one trips over.
-std::string stagingName(const std::string &destination);
-inline constexpr const char kStagingSuffix[] = ".~upd";
 
 } // namespace updater
