@@ -1,5 +1,6 @@
 #include "restartmode.h"
 
+#include <classlink.h>
 #include <otherprogramnames.h>
 #include <programnames.h>
 
@@ -75,7 +76,7 @@ RunPlan planRun(const std::vector<std::string> &arguments)
         plan.update = true;
         plan.folderPrefix = "i";
         plan.program = programnames::kInkbay;
-    } else if (startsWithIgnoreCase(first, "davadazeda:")) {
+    } else if (startsWithIgnoreCase(first, classlink::kScheme)) {
         plan.mode = RestartMode::Classroom;
         plan.toTerminate = {programnames::kClient};
         plan.update = true;

@@ -2,8 +2,6 @@
 
 #include <updatefolders.h>
 
-#include <cstring>
-
 namespace updater {
 
 UpdatePaths::UpdatePaths()
@@ -13,9 +11,8 @@ UpdatePaths::UpdatePaths()
 
 std::string UpdatePaths::journalPath() const
 {
-    // The journal's name within the download folder, whatever prefix the mode puts before it.
-    const char *name = updatefolders::kJournal + std::strlen(updatefolders::kUpdates) + 1;
-    return updatesPath() + "/" + name;
+    // The download folder may carry the mode's prefix; the journal's leaf name is the same in each.
+    return updatesPath() + "/" + updatefolders::kJournalName;
 }
 
 } // namespace updater

@@ -1,7 +1,10 @@
 #include "globals.h"
 
+#include <classlink.h>
+
 const QString appVersion = QStringLiteral("2019121900");
-const QString classLinkPrefix = QStringLiteral("davadazeda://start/?");
+const QString classLinkPrefix =
+    QString::fromLatin1(classlink::kScheme) + QString::fromLatin1(classlink::kStart);
 const QString defaultServerBaseUrl = QStringLiteral("https://classroom.invalid");
 const QString applicationName = QStringLiteral("Aulark");
 const QString internationalAppName = QStringLiteral("DavadazEdacation");

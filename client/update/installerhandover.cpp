@@ -41,7 +41,8 @@ InterruptedInstall interruptedInstallAtStart(const QString &appDir)
     // Only for this start: the programs this client starts later are no longer part of it.
     qunsetenv(kHandedOverMark);
     // Whatever stands under that name: the installer decides what it means.
-    const QFileInfo journal(appDir + QString::fromLatin1(updatefolders::kJournal));
+    const QFileInfo journal(appDir + QString::fromLatin1(updatefolders::kUpdates) +
+                            QLatin1Char('/') + QString::fromLatin1(updatefolders::kJournalName));
     if (!journal.exists() && !journal.isSymLink())
         return InterruptedInstall::None;
     return handedOver ? InterruptedInstall::LeftByInstaller : InterruptedInstall::HandOver;

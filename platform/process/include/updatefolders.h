@@ -10,7 +10,8 @@ inline constexpr const char kUpdates[] = "updates";
 inline constexpr const char kReady[] = "updates/ready";
 inline constexpr const char kArchive[] = "updates/update.7z";
 // Present while an install is under way or was interrupted: whoever finds it at start hands over
-// to the installer, which finishes or undoes the recorded run before anything else.
-inline constexpr const char kJournal[] = "updates/install.journal";
+// to the installer, which finishes or undoes the recorded run before anything else. Its leaf name
+// within the download folder, which the installer's other modes prefix.
+inline constexpr const char kJournalName[] = "install.journal";
 
 } // namespace updatefolders

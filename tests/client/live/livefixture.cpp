@@ -6,34 +6,21 @@
 
 namespace {
 
-Timeline *activeTimeline = nullptr;
-bool offGuiThread = false;
-
-void recordMessage(QtMsgType type, const QMessageLogContext &, const QString &message)
+const char *levelName(QtMsgType type)
 {
-    if (QCoreApplication::instance() &&
-        QThread::currentThread() != QCoreApplication::instance()->thread())
-        offGuiThread = true;
-    if (!activeTimeline)
-        return;
-    const char *level = "log:";
     switch (type) {
     case QtDebugMsg:
-        level = "debug:";
-        break;
+        return "debug:";
     case QtWarningMsg:
-        level = "warning:";
-        break;
+        return "warning:";
     case QtCriticalMsg:
-        level = "critical:";
-        break;
+        return "critical:";
     case QtFatalMsg:
-        level = "fatal:";
-        break;
+        return "fatal:";
     case QtInfoMsg:
         break;
     }
-    activeTimeline->push_back(level + message.toStdString());
+    return "log:";
 }
 
 } // namespace
@@ -43,9 +30,11 @@ void LiveTest::SetUp()
     ilivesim::reset();
     ilivesim::setCallObserver(
         [this](const std::string &call) { timeline.push_back("sdk:" + call); });
-    activeTimeline = &timeline;
-    offGuiThread = false;
-    qInstallMessageHandler(recordMessage);
+    log = std::make_unique<webtest::LogCapture>([this](QtMsgType type, const QString &message) {
+        if (QThread::currentThread() != QCoreApplication::instance()->thread())
+            offGuiThread = true;
+        timeline.push_back(levelName(type) + message.toStdString());
+    });
     owner.setWindowTitle(QStringLiteral("classroom"));
     owner.setGeometry(40, 50, 320, 240);
     owner.show();
@@ -58,8 +47,7 @@ void LiveTest::TearDown()
     Live::DestroyLiveSdk();
     settle();
     EXPECT_FALSE(offGuiThread) << "a line was logged off the GUI thread";
-    qInstallMessageHandler(nullptr);
-    activeTimeline = nullptr;
+    log.reset();
     ilivesim::reset();
 }
 

@@ -3,12 +3,15 @@
 #include "live/live.h"
 #include "live/liveowner.h"
 
+#include "logcapture.h"
+
 #include <ilive/ilivesimulation.h>
 
 #include <QWidget>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,6 +50,8 @@ protected:
     std::string shareCall() const;
 
     Timeline timeline;
+    bool offGuiThread = false;
+    std::unique_ptr<webtest::LogCapture> log;
     FakeOwner owner{timeline};
     Live *live = nullptr;
 };

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -135,10 +136,18 @@ TEST(Simulation, ResetDropsAnswersStillOnTheirWay)
 
 TEST(Simulation, WholeProgramRunsTakeTheScriptFromTheEnvironment)
 {
-    // Read once, on first use of the SDK in this process.
-    ::setenv("ILIVE_SIMULATION", "init=17;version=from-env", 1);
-    EXPECT_EQ(GetILive()->init(1, 2, 1), 17);
-    EXPECT_STREQ(GetILive()->getVersion(), "from-env");
+    // The script is read once, on the SDK's first use in the process, and the tests that ran
+    // before this one in the same program have used it already: the check runs in a process of
+    // its own, started afresh rather than forked from this one.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::setenv("ILIVE_SIMULATION", "init=17;version=from-env", 1);
+            const int init = GetILive()->init(1, 2, 1);
+            std::fprintf(stderr, "init=%d version=%s\n", init, GetILive()->getVersion());
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "init=17 version=from-env");
 }
 
 TEST(Simulation, RenderViewsRecordWhatTheyAreAsked)

@@ -1,6 +1,7 @@
 #include "app/globals.h"
 #include "startup/startupsteps.h"
 
+#include "logcapture.h"
 #include "tempdir.h"
 
 #include <QDir>
@@ -19,26 +20,6 @@ using testsupport::writeFile;
 namespace {
 
 const QString kBase = QStringLiteral("https://server.test");
-
-// Collects the messages logged while it exists.
-struct LogCapture
-{
-    LogCapture()
-    {
-        current = this;
-        previous =
-            qInstallMessageHandler([](QtMsgType, const QMessageLogContext &,
-                                      const QString &message) { current->lines.append(message); });
-    }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(previous);
-        current = nullptr;
-    }
-    QStringList lines;
-    QtMessageHandler previous;
-    static inline LogCapture *current = nullptr;
-};
 
 TEST(ClassPageUrl, ClassLinks)
 {
@@ -130,12 +111,12 @@ TEST(ReadServerBaseUrl, OverrideFile)
     };
     for (const auto &c : cases) {
         writeFile(dir / "aularkhome.txt", c.content);
-        LogCapture log;
+        webtest::LogCapture log;
         EXPECT_EQ(readServerBaseUrl(file, builtIn), c.expected) << c.content;
         // A refused file says why.
-        EXPECT_EQ(log.lines.size(), c.expected == builtIn ? 1 : 0) << c.content;
+        EXPECT_EQ(log.lines().size(), c.expected == builtIn ? 1 : 0) << c.content;
         if (c.expected == builtIn) {
-            EXPECT_TRUE(log.lines.value(0).contains(QStringLiteral("aularkhome.txt")));
+            EXPECT_TRUE(log.lines().value(0).contains(QStringLiteral("aularkhome.txt")));
         }
     }
     fs::remove(dir / "aularkhome.txt");

@@ -147,7 +147,8 @@ TEST_F(HandOver, AnInterruptedInstallIsHandedOverAtStart)
 {
     fs::copy_file(INSTALLER_RECORDER, folder / programnames::kUpdater,
                   fs::copy_options::overwrite_existing);
-    writeFile(folder / updatefolders::kJournal, "recorded by the installer");
+    writeFile(folder / updatefolders::kUpdates / updatefolders::kJournalName,
+              "recorded by the installer");
     for (const auto &[arguments, expected] : kClientArguments) {
         SCOPED_TRACE(expected);
         fs::remove(folder / "installer-args");
@@ -165,7 +166,8 @@ TEST_F(HandOver, AnInterruptedInstallIsHandedOverAtStart)
         EXPECT_NE(log.find("an interrupted install was found"), std::string::npos) << log;
         EXPECT_EQ(log.find("Aulark Start"), std::string::npos) << log;
         EXPECT_EQ(server.requestCount("/ClientAPI/getversion"), 0);
-        EXPECT_EQ(readFile(folder / updatefolders::kJournal), "recorded by the installer");
+        EXPECT_EQ(readFile(folder / updatefolders::kUpdates / updatefolders::kJournalName),
+                  "recorded by the installer");
     }
 }
 
@@ -176,7 +178,8 @@ TEST_F(HandOver, AnInterruptedInstallIsHandedOverOnlyOnce)
 {
     fs::copy_file(INSTALLER_RECORDER, folder / programnames::kUpdater,
                   fs::copy_options::overwrite_existing);
-    writeFile(folder / updatefolders::kJournal, "recorded by the installer");
+    writeFile(folder / updatefolders::kUpdates / updatefolders::kJournalName,
+              "recorded by the installer");
     writeFile(folder / "restart-client", "");
 
     RestartedClient restarted;

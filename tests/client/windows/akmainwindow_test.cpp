@@ -10,8 +10,10 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -25,18 +27,49 @@ class MainWindowTest : public MainWindowFixture
 {
 };
 
-TEST_F(MainWindowTest, FillsTheWorkAreaBelowATitleBarAndCannotBeResized)
+// The style's title-bar height, fixed for one test; the application's style is restored after.
+class TitleBarStyle : public QProxyStyle
+{
+public:
+    explicit TitleBarStyle(int height) : height(height) {}
+    int pixelMetric(PixelMetric metric, const QStyleOption *option,
+                    const QWidget *widget) const override
+    {
+        return metric == PM_TitleBarHeight ? height
+                                           : QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+private:
+    const int height;
+};
+
+class ScopedTitleBarHeight
+{
+public:
+    explicit ScopedTitleBarHeight(int height) : previous(QApplication::style()->objectName())
+    {
+        QApplication::setStyle(new TitleBarStyle(height));
+    }
+    ~ScopedTitleBarHeight() { QApplication::setStyle(QStyleFactory::create(previous)); }
+
+private:
+    const QString previous;
+};
+
+// The test harness's X server has one 1920 x 1080 screen and no panel, so the work area is the
+// whole screen; with a title bar 30 high the window lies below it and keeps the work area's width.
+TEST(MainWindowGeometry, FillsTheWorkAreaBelowATitleBarAndCannotBeResized)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "needs a display (Xvfb): offscreen fakes the screen's geometry";
-    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    const int titleBar = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
-    ASSERT_GT(titleBar, 0);
-    EXPECT_EQ(window->geometry(),
-              QRect(available.x(), titleBar, available.width(), available.height() - titleBar));
-    EXPECT_EQ(window->minimumSize(), window->maximumSize());
-    EXPECT_EQ(window->maximumSize(), QSize(available.width(), available.height() - titleBar));
-    EXPECT_EQ(window->view()->geometry(), window->rect());
+    ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 1920, 1080));
+    ScopedTitleBarHeight titleBar(30);
+    AKMainWindow window;
+    window.show();
+    EXPECT_EQ(window.geometry(), QRect(0, 30, 1920, 1050));
+    EXPECT_EQ(window.minimumSize(), QSize(1920, 1050));
+    EXPECT_EQ(window.maximumSize(), QSize(1920, 1050));
+    EXPECT_EQ(window.view()->geometry(), QRect(0, 0, 1920, 1050));
 }
 
 TEST_F(MainWindowTest, AnEmptyAddressLoadsTheServerAndTheTitleIsTheProductName)
@@ -147,13 +180,36 @@ TEST_F(MainWindowTest, ClosingDuringFullScreenEndsItFirst)
     waitUntil([] { return false; }, 500);
 }
 
+// The full-screen window goes first and gives the page back to the main view, which is still
+// there; the page then goes with that view.
 TEST_F(MainWindowTest, DestroyingTheWindowDuringFullScreenGivesThePageBackFirst)
 {
     loadPage();
     enterFullScreen();
+    AKWebView *const mainView = window->view();
+    QWebEnginePage *const shownPage = mainView->ownPage();
+    QPointer<AKWebView> view = mainView;
+    QPointer<QWebEnginePage> page = shownPage;
+    AKFullScreenWindow *fullScreen = window->findChild<AKFullScreenWindow *>();
+    ASSERT_NE(fullScreen, nullptr);
+    ASSERT_EQ(fullScreen->view()->page(), shownPage);
+    // What the main view holds when the full-screen window has gone.
+    bool viewThere = false;
+    QWebEnginePage *shownByView = nullptr;
+    QObject *pageParent = nullptr;
+    QObject::connect(fullScreen, &QObject::destroyed, [&] {
+        viewThere = !view.isNull();
+        shownByView = view ? view->page() : nullptr;
+        pageParent = page ? page->parent() : nullptr;
+    });
+
     loads.reset();
     window.reset();
-    waitUntil([] { return false; }, 500);
+    EXPECT_TRUE(viewThere);
+    EXPECT_EQ(shownByView, shownPage);
+    EXPECT_EQ(pageParent, mainView);
+    EXPECT_TRUE(view.isNull());
+    EXPECT_TRUE(page.isNull());
 }
 
 } // namespace

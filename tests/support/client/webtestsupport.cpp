@@ -50,56 +50,6 @@ bool LoadWatcher::waitForLoads(int count, int timeoutMs)
     return waitUntil([&] { return m_loads >= count; }, timeoutMs);
 }
 
-namespace {
-QMutex logMutex;
-QStringList logLines;
-QtMessageHandler previousHandler = nullptr;
-
-void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    {
-        QMutexLocker lock(&logMutex);
-        logLines.append(message);
-    }
-    if (previousHandler)
-        previousHandler(type, context, message);
-}
-} // namespace
-
-LogCapture::LogCapture()
-{
-    QMutexLocker lock(&logMutex);
-    logLines.clear();
-    previousHandler = qInstallMessageHandler(captureMessage);
-}
-
-LogCapture::~LogCapture()
-{
-    qInstallMessageHandler(previousHandler);
-    QMutexLocker lock(&logMutex);
-    logLines.clear();
-}
-
-QStringList LogCapture::lines() const
-{
-    QMutexLocker lock(&logMutex);
-    return logLines;
-}
-
-int LogCapture::count(const QString &fragment) const
-{
-    int n = 0;
-    for (const QString &line : lines())
-        if (line.contains(fragment))
-            ++n;
-    return n;
-}
-
-bool LogCapture::waitFor(const QString &fragment, int count, int timeoutMs) const
-{
-    return waitUntil([&] { return this->count(fragment) >= count; }, timeoutMs);
-}
-
 MessageBoxAnswerer::MessageBoxAnswerer(QList<int> answers) : m_answers(std::move(answers))
 {
     connect(&m_timer, &QTimer::timeout, this, &MessageBoxAnswerer::poll);

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "logcapture.h"
+
 #include <QMessageBox>
-#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -34,17 +35,6 @@ public:
 private:
     int m_loads = 0;
     bool m_lastOk = false;
-};
-
-// Collects every message of the process while it exists.
-class LogCapture
-{
-public:
-    LogCapture();
-    ~LogCapture();
-    QStringList lines() const;
-    int count(const QString &fragment) const;
-    bool waitFor(const QString &fragment, int count = 1, int timeoutMs = 30000) const;
 };
 
 // Answers the standard question boxes that appear while it exists, one answer each, in order;
