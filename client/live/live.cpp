@@ -1,7 +1,6 @@
 #include "live.h"
 
 #include "app/logmessagehandler.h"
-#include "liveowner.h"
 #include "pageresult.h"
 
 #include <ilive/ilive.h>
@@ -267,7 +266,7 @@ Live::Live() = default;
 
 Live::~Live() = default;
 
-int Live::Login(LiveOwner *owner, const QString &userid, const QString &usersig, int roomnum,
+int Live::Login(QWidget *owner, const QString &userid, const QString &usersig, int roomnum,
                 int bpush, int brecord)
 {
     userSig = usersig;
@@ -390,7 +389,7 @@ int Live::OpenScreenShare(const std::string &)
     GetILive()->getWindowList(windowList);
     if (windowList.empty())
         return -1;
-    QWidget *window = owner ? owner->liveWindow() : nullptr;
+    QWidget *window = owner;
     if (window) {
         const auto ownId = static_cast<std::uint32_t>(window->winId());
         for (const SdkWindowEntry &entry : windowList) {
@@ -486,5 +485,5 @@ int Live::ProbeRenderMode()
 void Live::tellPage(int result)
 {
     if (owner)
-        owner->checkPushStreamResult(result);
+        emit pageResult(result);
 }

@@ -4,12 +4,13 @@
 #include <ilive/sdkstring.h>
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
 #include <string>
 
-class LiveOwner;
+class QWidget;
 
 // The client's one controller of the live SDK: logs in as the host of a room, creates it, then
 // opens the screen share over the owner window, the first camera and the first microphone, and
@@ -17,6 +18,7 @@ class LiveOwner;
 // answers there too.
 class Live : public QObject
 {
+    Q_OBJECT
 public:
     // The one controller, made on first use; null only when it could not be made.
     static Live *instance();
@@ -28,8 +30,10 @@ public:
 
     // Stores the values on every call; initialises the SDK and logs in only when not logged in.
     // Returns -1 when the SDK could not be initialised, 0 otherwise.
-    int Login(LiveOwner *owner, const QString &userid, const QString &usersig, int roomnum,
-              int bpush, int brecord);
+    // owner: the window that the screen share covers; results are announced only while the last
+    // login named one.
+    int Login(QWidget *owner, const QString &userid, const QString &usersig, int roomnum, int bpush,
+              int brecord);
     // Creates the room of the last Login; the argument is not used.
     void CreateRoom(int roomnum);
     // Closes what is open, stops what runs and leaves the room; the SDK logout follows.
@@ -38,6 +42,10 @@ public:
     int StartRecord();
     int StopPushStream();
     int StopRecord();
+
+signals:
+    // An outcome of the room that the page is told (a PageResult).
+    void pageResult(int result);
 
 private:
     friend class LiveCallbacks;
@@ -56,7 +64,7 @@ private:
     void StartRoom();
     void tellPage(int result);
 
-    LiveOwner *owner = nullptr;
+    QPointer<QWidget> owner;
     std::int32_t shareRate = 10;
     SdkList<SdkWindowEntry> windowList;
     SdkList<SdkDeviceEntry> cameraList;

@@ -10,10 +10,10 @@
 
 AKWebPage::AKWebPage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(profile, parent)
 {
-    connect(this, SIGNAL(featurePermissionRequested(QUrl, QWebEnginePage::Feature)), this,
-            SLOT(onfeaturePermissionRequested(QUrl, QWebEnginePage::Feature)));
-    connect(this, SIGNAL(featurePermissionRequestCanceled(QUrl, QWebEnginePage::Feature)), this,
-            SLOT(onfeaturePermissionRequestCanceled(QUrl, QWebEnginePage::Feature)));
+    connect(this, &QWebEnginePage::featurePermissionRequested, this,
+            &AKWebPage::onfeaturePermissionRequested);
+    connect(this, &QWebEnginePage::featurePermissionRequestCanceled, this,
+            &AKWebPage::onfeaturePermissionRequestCanceled);
     connect(this, &QWebEnginePage::loadStarted, this, [flag = loading] { *flag = true; });
     connect(this, &QWebEnginePage::loadFinished, this, [flag = loading] { *flag = false; });
 }

@@ -4,16 +4,17 @@
 #include "app/globals.h"
 #include "app/webaddress.h"
 #include "jsoperation.h"
+#include "live/live.h"
 #include "pagescripts.h"
 #include "pen/hwhandler.h"
 #include "savedlogin.h"
 #include "sharescreenjsoperation.h"
-#include "viewowner.h"
 
 #include <QApplication>
 #include <QDebug>
 #include <QDesktopWidget>
 #include <QMessageBox>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
@@ -57,8 +58,11 @@ void savePasswordResult(const QVariant &result, bool loading)
 AKWebView::AKWebView(QWidget *parent) : QWebEngineView(parent), parentWindow(parent)
 {
     webPage = new AKWebPage(QWebEngineProfile::defaultProfile(), this);
-    // Brings the live-room controller into being; parentWindow receives its results.
+    // Brings the live-room controller into being; its results are written into this view's page
+    // for as long as the view lives.
     liveObject = new JsOperation(parentWindow, webPage);
+    if (Live *live = liveObject->controller())
+        connect(live, &Live::pageResult, this, &AKWebView::checkPushStreamResult);
     setPage(webPage);
     screenShareObject = new ShareScreenJSOperation(parentWindow, webPage);
     webChannel = new QWebChannel(webPage);
@@ -163,10 +167,11 @@ void AKWebView::onloadFinish(bool)
 void AKWebView::onurlChanged(QUrl url)
 {
     Q_UNUSED(url);
-    if (auto *owner = dynamic_cast<ViewOwner *>(parentWindow)) {
+    // A window that follows the view's addresses titles itself; any other gets the program's name.
+    if (isSignalConnected(QMetaMethod::fromSignal(&AKWebView::addressChanged))) {
         // Not title(): it would make a blank page for a view whose page is shown elsewhere.
         const QWebEnginePage *shown = activePage();
-        owner->handleWebViewTitleChanged(shown ? shown->title() : QString());
+        emit addressChanged(shown ? shown->title() : QString());
     } else {
         parentWindow->setWindowTitle(appName);
     }

@@ -47,6 +47,8 @@ public:
 
 signals:
     void runjs(bool finish);
+    // The view's page went to another address; title is the title of the page it shows then.
+    void addressChanged(QString title);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

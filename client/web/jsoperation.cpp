@@ -2,14 +2,13 @@
 
 #include "bridgeorigin.h"
 #include "live/live.h"
-#include "live/liveowner.h"
 
 #include <QDebug>
 #include <QWebEnginePage>
 #include <QWidget>
 
 JsOperation::JsOperation(QWidget *owner, QWebEnginePage *page)
-    : QObject(nullptr), live(Live::instance()), owner(dynamic_cast<LiveOwner *>(owner)), page(page)
+    : QObject(nullptr), live(Live::instance()), owner(owner), page(page)
 {
 }
 

@@ -5,21 +5,20 @@
 #include <QVariant>
 
 class Live;
-class LiveOwner;
 class QWebEnginePage;
 class QWidget;
 
 // The classroom page's handle on the live room, published on the web channel. It only passes the
 // page's calls on to the live-room controller, whose lifetime it carries: the controller comes
-// into being with this object and is destroyed with it. Results reach the page through the owner
-// window, never through this object.
+// into being with this object and is destroyed with it. Results reach the page through the
+// controller's own signal, never through this object: whoever creates the bridge connects it.
 class JsOperation : public QObject
 {
     Q_OBJECT
 public:
-    // owner: the window that receives the live room's results; results are dropped when it
-    // cannot take them. page: the page whose calls reach the live room while it shows the
-    // classroom server; with none, no call does.
+    // owner: the window that the live room's screen share covers, handed to each login. page: the
+    // page whose calls reach the live room while it shows the classroom server; with none, no call
+    // does.
     JsOperation(QWidget *owner, QWebEnginePage *page);
     ~JsOperation() override;
 
@@ -31,8 +30,11 @@ public:
     Q_INVOKABLE void StartPushStream();
     Q_INVOKABLE void StopPushStream();
 
+    // The controller this bridge keeps alive; null when it could not be made.
+    Live *controller() const { return live; }
+
 private:
     Live *live;
-    LiveOwner *owner;
+    QPointer<QWidget> owner;
     QPointer<QWebEnginePage> page;
 };

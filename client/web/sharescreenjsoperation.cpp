@@ -1,6 +1,5 @@
 #include "sharescreenjsoperation.h"
 
-#include "app/globals.h"
 #include "bridgeorigin.h"
 #include "widgets/screensharewindow.h"
 
@@ -17,8 +16,8 @@ const QString stopShareScript = QStringLiteral(
 
 } // namespace
 
-ShareScreenJSOperation::ShareScreenJSOperation(QObject *parent, QWebEnginePage *page)
-    : QObject(parent), page(page), shareBar(new ScreenShareWindow())
+ShareScreenJSOperation::ShareScreenJSOperation(QWidget *window, QWebEnginePage *page)
+    : QObject(window), window(window), page(page), shareBar(new ScreenShareWindow())
 {
     connect(shareBar, &ScreenShareWindow::onStopShareClick, this,
             &ShareScreenJSOperation::onStopShareClicked);
@@ -35,8 +34,7 @@ void ShareScreenJSOperation::StartScreenShare()
         return;
     shareBar->show();
     shareBar->placeShareBar();
-    if (mainWindow)
-        mainWindow->showMinimized();
+    window->showMinimized();
 }
 
 void ShareScreenJSOperation::StopScreenShare()
@@ -44,15 +42,13 @@ void ShareScreenJSOperation::StopScreenShare()
     if (!bridgeCallAllowed(page, "ScreenShareObj.StopScreenShare"))
         return;
     shareBar->hide();
-    if (mainWindow)
-        mainWindow->showNormal();
+    window->showNormal();
 }
 
 void ShareScreenJSOperation::onStopShareClicked()
 {
     shareBar->hide();
-    if (mainWindow)
-        mainWindow->showNormal();
+    window->showNormal();
     // The page may already be gone with its view; what the script finds or throws is the page's
     // business.
     if (page)

@@ -35,14 +35,15 @@ AKMainWindow::AKMainWindow(QWidget *parent, Qt::WindowFlags flags) : QMainWindow
 
     connect(webView->ownPage(), &QWebEnginePage::fullScreenRequested, this,
             &AKMainWindow::onFullRequestWindow);
+    connect(webView, &AKWebView::addressChanged, this, &AKMainWindow::handleWebViewTitleChanged);
 }
 
 AKMainWindow::~AKMainWindow()
 {
     // The full-screen window hands the page back to the view: it goes while the view is here.
     endFullScreen();
-    // The view ends the live room, whose results come to this window: it goes while the window
-    // is whole.
+    // The view ends the live room, whose screen share covers this window: it goes while the
+    // window is whole.
     delete webView.data();
 }
 

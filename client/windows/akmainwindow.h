@@ -1,8 +1,5 @@
 #pragma once
 
-#include "live/liveowner.h"
-#include "web/viewowner.h"
-
 #include <QMainWindow>
 #include <QPointer>
 #include <QUrl>
@@ -15,7 +12,7 @@ class AKWebView;
 
 // The client's one main window: the classroom page's view over its whole inner area, the
 // close question, and the page's HTML5 full-screen requests.
-class AKMainWindow : public QMainWindow, public LiveOwner, public ViewOwner
+class AKMainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
@@ -23,8 +20,9 @@ public:
     ~AKMainWindow() override;
 
     void loadClassroomUrl(const QUrl &url);
-    void checkPushStreamResult(int result) override;
-    QWidget *liveWindow() override { return this; }
+    // Writes a live-room result into the page through the view; the view itself takes the live
+    // room's results, this is the window's way to the same page.
+    void checkPushStreamResult(int result);
 
     // The page scripts' elementScript, in the window's interface; nothing in this program calls it.
     static QString buildElementScript(const QString &id, const QString &value, int mode);
@@ -34,7 +32,8 @@ public:
     bool isInFullScreen() const { return fullScreenWindow != nullptr; }
 
 public slots:
-    void handleWebViewTitleChanged(QString title) override;
+    // Follows the view's address changes: the title stays the program's name.
+    void handleWebViewTitleChanged(QString title);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

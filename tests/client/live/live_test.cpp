@@ -308,7 +308,7 @@ TEST_F(LiveTest, RenderModeFollowsTheProbe)
 TEST_F(LiveTest, LoginWhileLoggedInOnlyStoresItsValues)
 {
     enterRoom(0, 0);
-    FakeOwner other(timeline);
+    QWidget other;
 
     EXPECT_EQ(live->Login(&other, QStringLiteral("bob"), QStringLiteral("s2"), -5, 1, 1), 0);
     settle();

@@ -40,6 +40,8 @@ void LiveTest::SetUp()
     owner.show();
     live = Live::instance();
     ASSERT_NE(live, nullptr);
+    QObject::connect(live, &Live::pageResult,
+                     [this](int result) { timeline.push_back("page:" + std::to_string(result)); });
 }
 
 void LiveTest::TearDown()

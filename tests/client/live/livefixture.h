@@ -1,7 +1,6 @@
 #pragma once
 
 #include "live/live.h"
-#include "live/liveowner.h"
 
 #include "logcapture.h"
 
@@ -16,23 +15,9 @@
 #include <vector>
 
 // One ordered record of what happened: "sdk:" for each call the SDK received, "log:" for each
-// information line (another level shows its own name), "page:" for each result the owner was
-// told.
+// information line (another level shows its own name), "page:" for each result the controller
+// announced.
 using Timeline = std::vector<std::string>;
-
-class FakeOwner : public QWidget, public LiveOwner
-{
-public:
-    explicit FakeOwner(Timeline &timeline) : timeline_(timeline) {}
-    QWidget *liveWindow() override { return this; }
-    void checkPushStreamResult(int result) override
-    {
-        timeline_.push_back("page:" + std::to_string(result));
-    }
-
-private:
-    Timeline &timeline_;
-};
 
 class LiveTest : public ::testing::Test
 {
@@ -52,6 +37,7 @@ protected:
     Timeline timeline;
     bool offGuiThread = false;
     std::unique_ptr<webtest::LogCapture> log;
-    FakeOwner owner{timeline};
+    // The window that the screen share covers.
+    QWidget owner;
     Live *live = nullptr;
 };

@@ -5,7 +5,6 @@
 #include "widgets/screensharewindow.h"
 #include "windows/akmainwindow.h"
 
-#include "app/globals.h"
 #include "mainwindowfixture.h"
 #include "webtestsupport.h"
 
@@ -33,7 +32,6 @@ protected:
         MainWindowFixture::SetUp();
         if (HasFatalFailure())
             return;
-        mainWindow = window.get();
         loadConnectedPage();
         if (HasFatalFailure())
             return;
@@ -41,12 +39,6 @@ protected:
         ASSERT_NE(bridge, nullptr);
         bar = bridge->shareWindow();
     }
-    void TearDown() override
-    {
-        mainWindow = nullptr;
-        MainWindowFixture::TearDown();
-    }
-
     void pageCalls(const char *method)
     {
         ASSERT_TRUE(
