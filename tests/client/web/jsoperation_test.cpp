@@ -236,6 +236,22 @@ INSTANTIATE_TEST_SUITE_P(
                                      "login(,)", "0", false, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// The page decides how long what it hands in is; the log line about it stays short.
+TEST_F(LiveBridgeTest, AHugeArgumentIsCutInItsLogLineButReachesTheControllerWhole)
+{
+    callLive("Login", "['u'.repeat(5000000), 'sig', 1234, 0, 0]");
+    settle();
+    QStringList userLines;
+    for (const QString &line : log.lines()) {
+        if (line.startsWith(QStringLiteral("userid:")))
+            userLines << line;
+    }
+    ASSERT_EQ(userLines.size(), 1);
+    EXPECT_EQ(userLines.first(), QStringLiteral("userid: ") + QString(256, QLatin1Char('u')) +
+                                     QStringLiteral("...<5000000 characters>"));
+    EXPECT_THAT(ilivesim::calls(), Contains("login(" + std::string(5000000, 'u') + ",sig)"));
+}
+
 TEST_F(LiveBridgeTest, LaterPageCallsUseTheLastLogin)
 {
     callLive("Login", "['alice', 'sig', 1234, 0, 0]");
