@@ -111,6 +111,15 @@ std::set<std::string> listeningSockets(qint64 pid)
     return listening;
 }
 
+// A port that nothing listens on at the moment; 0 when none could be had.
+quint16 freePort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return probe.serverPort();
+}
+
 std::string hexAddress(quint16 port)
 {
     char text[32];
@@ -193,10 +202,8 @@ TEST_F(ClientStart, OpensADebuggingPortOnlyWhenTheEnvironmentNamesOne)
     classroom::ClassroomStandin standin;
     ASSERT_TRUE(standin.start());
     writeFile(folder / "aularkhome.txt", standin.baseUrl().toStdString());
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = probe.serverPort();
-    probe.close();
+    const quint16 port = freePort();
+    ASSERT_NE(port, 0);
 
     const struct
     {
@@ -238,10 +245,8 @@ TEST_F(ClientStart, ArgumentsAfterTheClassLinkAreLoggedAndReachNoEngineSwitch)
     classroom::ClassroomStandin standin;
     ASSERT_TRUE(standin.start());
     writeFile(folder / "aularkhome.txt", standin.baseUrl().toStdString());
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = probe.serverPort();
-    probe.close();
+    const quint16 port = freePort();
+    ASSERT_NE(port, 0);
     // Would start every renderer of the page, leaving a mark.
     const fs::path marker = folder / "renderer-prefix-ran";
     const fs::path prefix = folder / "renderer-prefix";

@@ -247,6 +247,7 @@ TEST_F(LiveBridgeTest, AHugeArgumentIsCutInItsLogLineButReachesTheControllerWhol
             userLines << line;
     }
     ASSERT_EQ(userLines.size(), 1);
+    ASSERT_LE(userLines.first().size(), 300);
     EXPECT_EQ(userLines.first(), QStringLiteral("userid: ") + QString(256, QLatin1Char('u')) +
                                      QStringLiteral("...<5000000 characters>"));
     EXPECT_THAT(ilivesim::calls(), Contains("login(" + std::string(5000000, 'u') + ",sig)"));
