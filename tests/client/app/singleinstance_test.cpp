@@ -22,10 +22,13 @@ namespace {
 class Holder
 {
 public:
-    explicit Holder(const QStringList &arguments = {}, const QProcessEnvironment &environment =
-                                                           QProcessEnvironment::systemEnvironment())
+    // program: a copy of the holder, or the built one.
+    explicit Holder(
+        const QStringList &arguments = {},
+        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+        const QString &program = QStringLiteral(SINGLE_INSTANCE_HOLDER))
     {
-        m_process.setProgram(QStringLiteral(SINGLE_INSTANCE_HOLDER));
+        m_process.setProgram(program);
         m_process.setArguments(arguments);
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -148,13 +151,17 @@ TEST_F(SingleInstance, AForeignRuntimeFolderWithoutXdgRuntimeDirStillRefusesASec
     environment.insert(QStringLiteral("HOME"), QString::fromStdString(home.string()));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), QString::fromStdString(cache.string()));
     const QStringList asUser{QStringLiteral("--uid"), QString::number(user)};
+    // The build folder need not be open to other users.
+    const fs::path program = root / "holder";
+    fs::copy_file(SINGLE_INSTANCE_HOLDER, program);
+    const QString holder = QString::fromStdString(program.string());
 
-    Holder first(asUser, environment);
+    Holder first(asUser, environment, holder);
     ASSERT_EQ(first.line(), "locked");
-    Holder second(asUser, environment);
+    Holder second(asUser, environment, holder);
     EXPECT_EQ(second.line(), "refused");
     first.endNormally();
-    Holder third(asUser, environment);
+    Holder third(asUser, environment, holder);
     EXPECT_EQ(third.line(), "locked");
 }
 
