@@ -3,10 +3,14 @@
 #include "globals.h"
 
 #include <QDateTime>
+#include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QTextStream>
+
+#include <cstdio>
 
 namespace {
 
@@ -63,16 +67,28 @@ void messageHandler(QtMsgType type, const QMessageLogContext &context, const QSt
 
 void openLog(const QString &fileName)
 {
+    QString failure;
     {
         QMutexLocker locker(&logMutex());
         if (!logFile) {
             logFile = new QFile(fileName);
             // Binary mode: the line ends are written as they are.
-            logFile->open(QIODevice::WriteOnly | QIODevice::Append);
+            if (!logFile->open(QIODevice::WriteOnly | QIODevice::Append)) {
+                // A program folder that the user cannot write (installed for all users) would
+                // otherwise lose every line without a word, including why the saved login, the
+                // crash reports or an update went nowhere.
+                failure = logFile->errorString();
+                logFile->close();
+                logFile->open(stderr, QIODevice::WriteOnly);
+            }
             logStream = new QTextStream(logFile);
         }
     }
     qInstallMessageHandler(messageHandler);
+    if (!failure.isEmpty())
+        qWarning().noquote() << QStringLiteral("%1 cannot be opened (%2), logging to standard "
+                                               "error")
+                                    .arg(QDir::toNativeSeparators(fileName), failure);
 }
 
 void closeLog()

@@ -13,7 +13,8 @@ QMutex &logMutex();
 void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message);
 
 // Opens fileName for appending, makes logStream write to it and installs messageHandler.
-// A file that cannot be opened is not reported: lines are then lost, the program runs on.
+// When the file cannot be opened the lines go to standard error instead, the first of them
+// saying why; the program runs on.
 void openLog(const QString &fileName);
 
 // Detaches logStream under logMutex, then deletes the stream and closes the file. The handler

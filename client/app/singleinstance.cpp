@@ -1,5 +1,6 @@
 #include "singleinstance.h"
 
+#include <QDir>
 #include <QLockFile>
 #include <QStandardPaths>
 
@@ -9,10 +10,20 @@ namespace {
 
 std::unique_ptr<QLockFile> singleInstanceMutex;
 
+// The lock's folder must be the user's own: a folder that another user can write or remove lets
+// that user take the lock away or hold it. Qt gives no runtime folder when the one it would use
+// belongs to someone else (without XDG_RUNTIME_DIR it falls back to a folder in the temporary
+// folder, which anyone may have made first); the user's cache folder then stands in for it.
+// Empty when neither is known: never a name in the root folder.
 QString lockFileName()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
-           QStringLiteral("/AULARK.lock");
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty()) {
+        folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+        if (folder.isEmpty() || !QDir().mkpath(folder))
+            return QString();
+    }
+    return folder + QStringLiteral("/AULARK.lock");
 }
 
 } // namespace
@@ -25,7 +36,12 @@ bool singleInstanceLock()
     // descriptor: the test is atomic, programs started from here do not inherit the lock, and a
     // lock file left by a holder that is gone (killed, or from before a reboot) is taken over,
     // while the native lock keeps a live holder's file from being removed however old it is.
-    auto lock = std::make_unique<QLockFile>(lockFileName());
+    const QString fileName = lockFileName();
+    // Without a folder for the lock the client runs, unlocked, as it does when the folder
+    // cannot hold the file (below).
+    if (fileName.isEmpty())
+        return true;
+    auto lock = std::make_unique<QLockFile>(fileName);
     if (lock->tryLock(0)) {
         singleInstanceMutex = std::move(lock);
         return true;

@@ -15,8 +15,10 @@
 #include <QApplication>
 #include <QDebug>
 #include <QLocale>
+#include <QStringList>
 #include <QWebEngineSettings>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -58,7 +60,12 @@ int runClient(int argc, char **argv)
         break;
     }
 
-    ApplicationArguments arguments(argc, argv, flashSwitch(appDir));
+    // The application object hands its arguments on to the web engine, which takes any of them
+    // that look like its switches: a debugging port, a program to start the page's renderer
+    // with. The words after the class link come from whoever started the client (a launcher,
+    // the installer's restart, which splits a link at its blanks), so only the program's own
+    // name goes there; the environment still configures the framework and the engine.
+    ApplicationArguments arguments(std::min(argc, 1), argv, flashSwitch(appDir));
     QApplication::setAttribute(Qt::AA_UseSoftwareOpenGL);
     QApplication app(arguments.count(), arguments.values());
 
@@ -79,6 +86,9 @@ int runClient(int argc, char **argv)
         classPageUrl(serverBaseUrl, argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());
     if (!classUrl.isEmpty())
         qDebug() << "classurl:" << classUrl;
+    const QStringList ignored = ignoredArguments(argc, argv);
+    if (!ignored.isEmpty())
+        qWarning() << "arguments after the class link are ignored:" << ignored;
 
     QWebEngineSettings::defaultSettings()->setAttribute(QWebEngineSettings::PluginsEnabled, true);
 

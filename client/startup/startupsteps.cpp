@@ -1,6 +1,7 @@
 #include "startupsteps.h"
 
 #include "app/globals.h"
+#include "app/logtext.h"
 #include "app/webaddress.h"
 
 #include <QDebug>
@@ -78,6 +79,14 @@ QString updaterArgs(int argc, char **argv)
     if (argc > 1 && argv[1])
         return QString::fromUtf8(argv[1]);
     return classLinkPrefix;
+}
+
+QStringList ignoredArguments(int argc, char **argv)
+{
+    QStringList ignored;
+    for (int i = 2; i < argc; ++i)
+        ignored << logText(QString::fromLocal8Bit(argv[i]));
+    return ignored;
 }
 
 QString appNameForCountry(QLocale::Country country, const QString &chineseName)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 // The steps of start-up that only turn inputs into values, kept apart so that they can be
@@ -27,6 +28,10 @@ QUrl parseClassPageUrl(const QString &address);
 // What the installer gets back when it restarts the client: the first argument as it was given
 // (UTF-8), or the class link prefix alone.
 QString updaterArgs(int argc, char **argv);
+
+// The arguments after the class link, which the client does not use, each cut for the log
+// (local 8-bit, as the link).
+QStringList ignoredArguments(int argc, char **argv);
 
 // The display name for a country: chineseName in China, the international name elsewhere.
 QString appNameForCountry(QLocale::Country country, const QString &chineseName);

@@ -14,8 +14,8 @@ AKWebPage::AKWebPage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePa
             &AKWebPage::onfeaturePermissionRequested);
     connect(this, &QWebEnginePage::featurePermissionRequestCanceled, this,
             &AKWebPage::onfeaturePermissionRequestCanceled);
-    connect(this, &QWebEnginePage::loadStarted, this, [flag = loading] { *flag = true; });
-    connect(this, &QWebEnginePage::loadFinished, this, [flag = loading] { *flag = false; });
+    connect(this, &QWebEnginePage::loadStarted, this, [this] { loading = true; });
+    connect(this, &QWebEnginePage::loadFinished, this, [this] { loading = false; });
 }
 
 AKWebPage::~AKWebPage() = default;

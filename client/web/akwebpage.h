@@ -3,8 +3,6 @@
 #include <QUrl>
 #include <QWebEnginePage>
 
-#include <memory>
-
 class QWebEngineProfile;
 
 // The classroom page's policy: permissions for the server's own origin only, no certificate
@@ -16,9 +14,8 @@ public:
     AKWebPage(QWebEngineProfile *profile, QObject *parent);
     ~AKWebPage() override;
 
-    // True from the start to the end of each load; shared, for script callbacks that may come
-    // after the page has gone.
-    std::shared_ptr<const bool> loadingFlag() const { return loading; }
+    // True from the start to the end of each load.
+    bool isLoading() const { return loading; }
 
 signals:
     void loadLink(QUrl);
@@ -32,5 +29,5 @@ private slots:
     void onfeaturePermissionRequestCanceled(QUrl, QWebEnginePage::Feature);
 
 private:
-    std::shared_ptr<bool> loading = std::make_shared<bool>(false);
+    bool loading = false;
 };

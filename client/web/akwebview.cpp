@@ -2,6 +2,7 @@
 
 #include "akwebpage.h"
 #include "app/globals.h"
+#include "app/logtext.h"
 #include "app/webaddress.h"
 #include "jsoperation.h"
 #include "live/live.h"
@@ -37,12 +38,15 @@ void logUserAgent(const QVariant &result)
     qDebug().noquote() << "navigator type:" << result.toString();
 }
 
-// A URL change also comes with the start of every load, and its scripts may then read the new
-// document's form before the saved login has been put into it: saving that would erase the
-// saved login with empty values. Only a form of a loaded document is saved.
+// A URL change also comes while a document loads: at the start of every load, and whenever the
+// page changes its own address before its load has finished (in its "DOMContentLoaded" or "load"
+// handler). Its scripts then read a form that has not been given the saved login yet, which is
+// put in only when the load has finished: saving that would erase the saved login with empty
+// values. So only a form of a loaded document is saved, decided when the address changes; by
+// the time the answers come the load may well have finished.
 void saveNameResult(const QVariant &result, bool loading)
 {
-    qDebug().noquote() << "name" << result.toString();
+    qDebug().noquote() << "name" << logText(result.toString());
     if (result.isValid() && !loading)
         saveName(result.toString());
 }
@@ -211,13 +215,12 @@ void AKWebView::runAfterUrlChangeScripts()
     if (!target || !isServerOrigin(target->url()))
         return;
     const auto *classroomPage = qobject_cast<AKWebPage *>(target);
-    const std::shared_ptr<const bool> loading =
-        classroomPage ? classroomPage->loadingFlag() : std::make_shared<const bool>(false);
+    const bool loading = classroomPage && classroomPage->isLoading();
     target->runJavaScript(elementScript(QStringLiteral("name"), QString(), 0),
-                          [loading](const QVariant &result) { saveNameResult(result, *loading); });
+                          [loading](const QVariant &result) { saveNameResult(result, loading); });
     target->runJavaScript(
         elementScript(QStringLiteral("password"), QString(), 0),
-        [loading](const QVariant &result) { savePasswordResult(result, *loading); });
+        [loading](const QVariant &result) { savePasswordResult(result, loading); });
 }
 
 void AKWebView::onRenderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status,

@@ -1,5 +1,6 @@
 #include "jsoperation.h"
 
+#include "app/logtext.h"
 #include "bridgeorigin.h"
 #include "live/live.h"
 
@@ -24,7 +25,7 @@ void JsOperation::Login(QVariant userid, QVariant usersig, QVariant roomnum, QVa
     if (!bridgeCallAllowed(page, "LiveObj.Login"))
         return;
     qInfo("JsOperation::Login()");
-    qDebug().noquote() << "userid:" << userid.toString();
+    qDebug().noquote() << "userid:" << logText(userid.toString());
     // The signature is the user's credential for the live service: the log keeps only its length.
     qDebug().noquote() << "usersig:"
                        << QStringLiteral("<%1 characters>").arg(usersig.toString().size());

@@ -11,6 +11,11 @@
 #include <QtGlobal>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
 #include <thread>
 
 using testsupport::readFile;
@@ -158,18 +163,71 @@ TEST_F(LogMessageHandler, NothingIsWrittenAfterCloseAndARestartAppends)
     EXPECT_TRUE(lines[2].contains(QStringLiteral("second run")));
 }
 
-TEST_F(LogMessageHandler, ALogThatCannotBeOpenedLosesLinesButNeverBlocks)
+// Standard error of this process goes to a file while it exists.
+class StandardErrorCapture
 {
-    // The stream's own complaint about the closed device is raised inside the handler; it must
-    // not come back into the handler and dead-lock on the log mutex.
-    const QString missing =
-        QString::fromStdString((dir / "no-such-folder" / "aulark.log").string());
-    openLog(missing);
-    ASSERT_NE(logStream, nullptr);
-    qWarning() << "lost";
-    qInfo() << "lost too";
-    closeLog();
-    EXPECT_FALSE(QFile::exists(missing));
+public:
+    explicit StandardErrorCapture(const std::filesystem::path &file) : m_file(file)
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(fd, STDERR_FILENO);
+        ::close(fd);
+    }
+    ~StandardErrorCapture() { restore(); }
+    // Ends the capture and gives what was written.
+    QString text()
+    {
+        restore();
+        return QString::fromStdString(readFile(m_file));
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+    std::filesystem::path m_file;
+    int m_saved = -1;
+};
+
+TEST_F(LogMessageHandler, ALogThatCannotBeOpenedGoesToStandardErrorAndNeverBlocks)
+{
+    const struct
+    {
+        const char *name;
+        std::filesystem::path log;
+        bool folderInTheWay;
+    } cases[] = {
+        {"missing folder", dir / "no-such-folder" / "aulark.log", false},
+        {"a folder of the log's name", dir / "program" / "aulark.log", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.folderInTheWay)
+            std::filesystem::create_directories(c.log);
+        const QString fileName = QString::fromStdString(c.log.string());
+        StandardErrorCapture capture(dir / "stderr.txt");
+        openLog(fileName);
+        ASSERT_NE(logStream, nullptr);
+        qWarning() << "reaches standard error";
+        qInfo() << "so does this, %1 included";
+        closeLog();
+        const QStringList lines = linesOf(capture.text());
+        ASSERT_EQ(lines.size(), 3) << lines.join(QLatin1Char('\n')).toStdString();
+        const QString ctx = QStringLiteral(R"(File:\(\) Line:\(0\))");
+        expectLine(lines[0], "Warning: " + ctx + " " + QRegularExpression::escape(fileName) +
+                                 R"( cannot be opened \(.+\), logging to standard error )" + kTime);
+        expectLine(lines[1], "Warning: " + ctx + " reaches standard error " + kTime);
+        expectLine(lines[2], " " + ctx + " so does this, %1 included " + kTime);
+        EXPECT_EQ(std::filesystem::is_directory(c.log), c.folderInTheWay);
+    }
 }
 
 } // namespace

@@ -111,6 +111,15 @@ std::set<std::string> listeningSockets(qint64 pid)
     return listening;
 }
 
+// A port that nothing listens on at the moment; 0 when none could be had.
+quint16 freePort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return probe.serverPort();
+}
+
 std::string hexAddress(quint16 port)
 {
     char text[32];
@@ -193,10 +202,8 @@ TEST_F(ClientStart, OpensADebuggingPortOnlyWhenTheEnvironmentNamesOne)
     classroom::ClassroomStandin standin;
     ASSERT_TRUE(standin.start());
     writeFile(folder / "aularkhome.txt", standin.baseUrl().toStdString());
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = probe.serverPort();
-    probe.close();
+    const quint16 port = freePort();
+    ASSERT_NE(port, 0);
 
     const struct
     {
@@ -228,6 +235,44 @@ TEST_F(ClientStart, OpensADebuggingPortOnlyWhenTheEnvironmentNamesOne)
             QThread::msleep(50);
         EXPECT_EQ(listeningSockets(client.pid()), std::set<std::string>{hexAddress(port)});
     }
+}
+
+// The words after the class link come from whoever started the client: a launcher, or the
+// installer's restart, which splits a link at its blanks. None of them may reach the web engine
+// as one of its switches.
+TEST_F(ClientStart, ArgumentsAfterTheClassLinkAreLoggedAndReachNoEngineSwitch)
+{
+    classroom::ClassroomStandin standin;
+    ASSERT_TRUE(standin.start());
+    writeFile(folder / "aularkhome.txt", standin.baseUrl().toStdString());
+    const quint16 port = freePort();
+    ASSERT_NE(port, 0);
+    // Would start every renderer of the page, leaving a mark.
+    const fs::path marker = folder / "renderer-prefix-ran";
+    const fs::path prefix = folder / "renderer-prefix";
+    writeFile(prefix, "#!/bin/sh\ntouch '" + marker.string() + "'\nexec \"$@\"\n");
+    fs::permissions(prefix, fs::perms::owner_all);
+
+    const QString debugging = QStringLiteral("--remote-debugging-port=%1").arg(port);
+    const QString renderer =
+        QStringLiteral("--renderer-cmd-prefix=%1").arg(QString::fromStdString(prefix.string()));
+    testsupport::ClientProcess client(folder, {link, debugging, renderer});
+    ASSERT_TRUE(standin.waitForRequests(QStringLiteral("/standin/loaded"), 1, 90000));
+
+    // The beacon carries the page's address: the class page with the link's parameters.
+    const QList<classroom::RecordedRequest> loaded =
+        standin.requests(QStringLiteral("/standin/loaded"));
+    EXPECT_TRUE(loaded.first().body.endsWith("/static/h5/index.html#/?a=1&b=2"))
+        << loaded.first().body.toStdString();
+    EXPECT_EQ(listeningSockets(client.pid()), std::set<std::string>());
+    EXPECT_FALSE(fs::exists(marker));
+    const std::string log = readFile(folder / "aulark.log");
+    const std::string ignored = "arguments after the class link are ignored: (\"" +
+                                debugging.toStdString() + "\", \"" + renderer.toStdString() + "\")";
+    const size_t at = log.find(ignored);
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find("ignored", at + ignored.size()), std::string::npos) << log;
+    EXPECT_TRUE(client.running());
 }
 
 } // namespace

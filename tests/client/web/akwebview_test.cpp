@@ -22,6 +22,7 @@
 #include <memory>
 
 using namespace webtest;
+using testsupport::readFile;
 
 namespace {
 
@@ -132,6 +133,52 @@ TEST_F(WebViewTest, AnInPageAddressChangeSavesTheFormEmptyValuesIncluded)
     changeHashAndWaitForSave(QStringLiteral("#/other"));
     EXPECT_EQ(storedName(), QString());
     EXPECT_EQ(readSavedPassword(), QStringLiteral("pa55 word"));
+}
+
+// A page may change its own address while its document loads, before the client has put the
+// saved login into its form: that form must never be saved.
+TEST_F(WebViewTest, APageThatChangesItsAddressWhileItLoadsKeepsTheSavedLogin)
+{
+    const struct
+    {
+        const char *name;
+        const char *script;
+    } cases[] = {
+        {"replaceState on load", "window.addEventListener('load', function () {"
+                                 "  history.replaceState(null, '', '#/load' + Math.random()); });"},
+        {"hash on load",
+         "window.addEventListener('load', function () { location.hash = '#/l' + Math.random(); "
+         "});"},
+        {"replaceState on DOMContentLoaded",
+         "document.addEventListener('DOMContentLoaded', function () {"
+         "  history.replaceState(null, '', '#/ready' + Math.random()); });"},
+        {"hash on DOMContentLoaded", "document.addEventListener('DOMContentLoaded', function () {"
+                                     "  location.hash = '#/r' + Math.random(); });"},
+    };
+    saveName(QStringLiteral("teacher"));
+    savePassword(QStringLiteral("secret"));
+    const std::string saved = readFile(savedLoginFile().toStdString());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        classroom::Response page;
+        page.body = classroom::ClassroomStandin::classroomPage().replace(
+            "</head>", QByteArray("<script>") + c.script + "</script></head>");
+        standin.setResponse(QStringLiteral("/static/h5/index.html"), page);
+        loadPage();
+        for (int i = 0; i < 5; ++i) {
+            const int saves = log.count(QStringLiteral("name "));
+            const int before = loads->loads();
+            view->reload();
+            ASSERT_TRUE(loads->waitForLoads(before + 1));
+            // The save callbacks of the page's own change of address.
+            ASSERT_TRUE(log.waitFor(QStringLiteral("name "), saves + 1));
+            js(QStringLiteral("1"));
+            EXPECT_TRUE(view->url().fragment().startsWith(QLatin1Char('/')))
+                << view->url().toString().toStdString();
+            EXPECT_EQ(readFile(savedLoginFile().toStdString()), saved) << "reload " << i;
+            EXPECT_EQ(inputValue("name"), QStringLiteral("teacher"));
+        }
+    }
 }
 
 TEST_F(WebViewTest, AnAddressChangeOnAPageWithoutTheInputsKeepsTheSavedLogin)

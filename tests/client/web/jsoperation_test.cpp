@@ -236,6 +236,43 @@ INSTANTIATE_TEST_SUITE_P(
                                      "login(,)", "0", false, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// The page decides how long what it hands in is; the log line about it stays short, while the
+// value itself goes on whole.
+TEST_F(LiveBridgeTest, AHugeValueFromThePageIsCutInItsLogLineButUsedWhole)
+{
+    const struct
+    {
+        const char *name;
+        const char *script;
+        const char *logged;
+    } cases[] = {
+        {"bridge argument",
+         "standin.call('LiveObj', 'Login', ['u'.repeat(5000000), 'sig', 1234, 0, 0])", "userid: "},
+        {"saved name",
+         "document.getElementById('name').value = 'u'.repeat(5000000); location.hash = '#/big'",
+         "name "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The line about the huge value, not those about earlier ones.
+        const QString logged = QString::fromLatin1(c.logged) + QLatin1Char('u');
+        js(QString::fromLatin1(c.script));
+        ASSERT_TRUE(log.waitFor(logged));
+        settle();
+        QStringList lines;
+        for (const QString &line : log.lines()) {
+            if (line.startsWith(logged))
+                lines << line;
+        }
+        ASSERT_EQ(lines.size(), 1);
+        ASSERT_LE(lines.first().size(), 300);
+        EXPECT_EQ(lines.first(), QString::fromLatin1(c.logged) + QString(256, QLatin1Char('u')) +
+                                     QStringLiteral("...<5000000 characters>"));
+    }
+    EXPECT_THAT(ilivesim::calls(), Contains("login(" + std::string(5000000, 'u') + ",sig)"));
+    EXPECT_EQ(readSavedName(), QString(5000000, QLatin1Char('u')));
+}
+
 TEST_F(LiveBridgeTest, LaterPageCallsUseTheLastLogin)
 {
     callLive("Login", "['alice', 'sig', 1234, 0, 0]");
