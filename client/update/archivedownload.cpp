@@ -24,6 +24,11 @@ ArchiveDownload::ArchiveDownload(QNetworkReply *reply, const QString &folder,
     // piles up in memory.
     reply->setReadBufferSize(readBufferBytes);
     connect(reply, &QIODevice::readyRead, this, &ArchiveDownload::receive);
+    // Decided as soon as the status is there, not when a body that may never come has come.
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
+        if (!statusAccepted())
+            receive();
+    });
 }
 
 ArchiveDownload::~ArchiveDownload()

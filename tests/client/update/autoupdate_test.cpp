@@ -312,9 +312,22 @@ TEST_F(AutoUpdateTest, FailedDownloadsReportZeroAndWriteNothing)
 // fails the download at once, with its status in the log, and nothing of its body is stored.
 TEST_F(AutoUpdateTest, AnswersOtherThan2xxFailTheDownloadAndAreLogged)
 {
+    // Far beyond the test's own wait: only the status can end a download that stalls.
+    UpdateLimits limits;
+    limits.transferTimeoutMs = 600000;
+    startWorker(limits);
     const fs::path tree = work / "tree";
     writeFile(tree / "Updater", "new");
     serveArchive("/update.7z", archiveOf(tree));
+    StreamPlan stalls;
+    stalls.status = 500;
+    stalls.pattern = QByteArray(4096, 'x');
+    stalls.announcedBytes = stalls.totalBytes = 1024 * 1024;
+    stalls.holdAfter = 0;
+    stalls.mayGoOn = [] { return false; };
+    StreamingServer stalling(stalls);
+    ASSERT_TRUE(stalling.isListening());
+
     const struct
     {
         int status;
@@ -323,25 +336,29 @@ TEST_F(AutoUpdateTest, AnswersOtherThan2xxFailTheDownloadAndAreLogged)
         {302, "<html>moved</html>"},
         {301, ""},
         {500, "<html>oops</html>"},
+        // The body of this one never comes.
+        {0, ""},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.status);
-        const QString path = QStringLiteral("/answer-%1").arg(c.status);
-        classroom::Response answer;
-        answer.status = c.status;
-        answer.body = c.body;
-        answer.headers.append({"Location", url("/update.7z").toLatin1()});
-        server.setResponse(path, answer);
+        const int status = c.status ? c.status : stalls.status;
+        SCOPED_TRACE(c.status ? "status " + std::to_string(status) : "body never sent");
+        QString address = stalling.url();
+        if (c.status) {
+            address = url(QStringLiteral("/answer-%1").arg(c.status));
+            classroom::Response answer;
+            answer.status = c.status;
+            answer.body = c.body;
+            answer.headers.append({"Location", url("/update.7z").toLatin1()});
+            server.setResponse(QUrl(address).path(), answer);
+        }
         webtest::LogCapture log;
 
-        const Outcome outcome = download(url(path));
+        const Outcome outcome = download(address);
         EXPECT_EQ(outcome.failure, 0);
         EXPECT_EQ(outcome.results, 1);
-        EXPECT_EQ(server.requestCount(path), 1);
-        EXPECT_EQ(server.requestCount("/update.7z"), 0);
+        EXPECT_EQ(server.requestCount("/update.7z"), 0); // the redirection is not followed
         EXPECT_FALSE(fs::exists(updates));
-        EXPECT_EQ(log.count(QStringLiteral("HTTP status %1 from %2").arg(c.status).arg(url(path))),
-                  1)
+        EXPECT_EQ(log.count(QStringLiteral("HTTP status %1 from %2").arg(status).arg(address)), 1)
             << log.lines().join("\n").toStdString();
         expectInstalledUpdaterUntouched();
     }
