@@ -36,8 +36,7 @@ std::string hashedName(const std::string &name, int counter)
 
 bool looksStaged(const std::string &name)
 {
-    return name.size() >= kSuffixLength && name[0] == '.' &&
-           name.compare(name.size() - kSuffixLength, kSuffixLength, kStagingSuffix) == 0;
+    return updatefolders::looksStaged(name);
 }
 
 std::vector<std::string> stagingNames(const std::vector<std::string> &names)

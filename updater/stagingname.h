@@ -1,12 +1,15 @@
 #pragma once
 
+#include "updatefolders.h"
+
 #include <string>
 #include <vector>
 
 namespace updater {
 
-// Every staging name begins with a dot and ends in this.
-inline constexpr const char kStagingSuffix[] = ".~upd";
+// Every staging name begins with a dot and ends in this; the client checks update trees by the
+// same rule.
+using updatefolders::kStagingSuffix;
 
 // Whether a file name has the form of a staging name: such an entry in an update could take the
 // place of the staged copy of another file.

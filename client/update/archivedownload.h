@@ -10,8 +10,9 @@ class QSaveFile;
 
 // One download of the update archive, written to disk block by block as it arrives instead of
 // being held in memory: into a QSaveFile, which takes the archive's name only once the download
-// is complete. An answer that grows past the size limit or past its announced length is
-// aborted. A child of its reply; whatever is not committed is discarded with it.
+// is complete. An answer with a status other than 2xx, or that grows past the size limit or past
+// its announced length, is aborted. A child of its reply; whatever is not committed is discarded
+// with it.
 class ArchiveDownload : public QObject
 {
     Q_OBJECT
@@ -21,8 +22,11 @@ public:
                     qint64 sizeLimit);
     ~ArchiveDownload() override;
 
+    // Whether the answer's status is one that carries the archive (2xx), or no answer came; any
+    // other status is logged once.
+    bool statusAccepted();
     // Takes what is left of a reply that finished without error; false (logged) when the
-    // answer was too large.
+    // answer was too large or has a status that carries no archive.
     bool takeRest();
     // Gives the stored download the archive's name. False when it could not be stored; no file
     // of that name is left then, not even one of an earlier run.
@@ -44,4 +48,5 @@ private:
     bool writeFailed = false;
     bool createdFolder = false;
     bool refused = false;
+    bool statusLogged = false;
 };

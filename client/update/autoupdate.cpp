@@ -6,6 +6,7 @@
 #include "programnames.h"
 #include "updatefolders.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -42,7 +43,7 @@ void placeNewUpdater(const QString &readyFolder, const QString &programFolder)
                 QFile::encodeName(installed).constData());
 }
 
-// Leaves `folder` empty, or reports that it cannot. Whatever an earlier attempt left there (its
+// Leaves `folder` empty, or logs why it cannot. Whatever an earlier attempt left there (its
 // files, the temporaries of an extraction that was killed) would be installed with this update.
 // Links are removed as links: nothing outside the folder is touched.
 bool emptyFolder(const QByteArray &folder)
@@ -50,7 +51,14 @@ bool emptyFolder(const QByteArray &folder)
     const std::filesystem::path path(folder.toStdString());
     std::error_code error;
     std::filesystem::remove_all(path, error);
-    return !error && std::filesystem::create_directory(path, error) && !error;
+    if (!error)
+        std::filesystem::create_directory(path, error);
+    if (!error)
+        return true;
+    qWarning().noquote() << QStringLiteral("update folder %1 cannot be made: %2")
+                                .arg(QFile::decodeName(folder),
+                                     QString::fromLocal8Bit(error.message().c_str()));
+    return false;
 }
 
 } // namespace
@@ -88,7 +96,8 @@ void AutoUpdate::downLoadFinish(QNetworkReply *net)
 {
     net->deleteLater();
     auto *archive = net->findChild<ArchiveDownload *>();
-    if (!archive || net->error() != QNetworkReply::NoError || !archive->takeRest()) {
+    if (!archive || !archive->statusAccepted() || net->error() != QNetworkReply::NoError ||
+        !archive->takeRest()) {
         // Nothing of a failed download stays behind.
         if (archive)
             archive->discard();
@@ -108,10 +117,10 @@ void AutoUpdate::unpackUpdate(QString archivePath)
     // In the encoding of every other file name of the client, so that the routine opens the
     // very folders that Qt created (UTF-8 under the UTF-8 locales that the client runs in).
     const QByteArray readyName = QFile::encodeName(QDir(readyFolder).absolutePath());
-    const int result =
-        emptyFolder(readyName)
-            ? extract7zArchive(QFile::encodeName(archivePath).constData(), readyName.constData())
-            : int(kExtractOutputFailed);
+    const int result = emptyFolder(readyName)
+                           ? extract7zArchive(QFile::encodeName(archivePath).constData(),
+                                              readyName.constData(), limits)
+                           : int(kExtractOutputFailed);
     QFile::remove(archivePath);
     // Also after a failed extraction: a complete new installer may already be in the tree.
     placeNewUpdater(readyFolder, programFolder);

@@ -2,6 +2,12 @@
 
 #include "entrywriter.h"
 #include "filedescriptor.h"
+#include "unpackbudget.h"
+
+#include "updatefolders.h"
+
+#include <QDebug>
+#include <QString>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -111,9 +117,42 @@ std::string joinPath(const std::string &base, const std::vector<std::string> &pa
     return path;
 }
 
-// Creates the folders parts[0..count) below base, one level at a time. An existing folder is
-// fine; anything else in the way, a link included, is not: nothing is written through a link.
-bool makeFolders(const std::string &base, const std::vector<std::string> &parts, std::size_t count)
+// Entries that the installer is certain to refuse, so that the whole update would only be rolled
+// back: anything under its own folder at the top of the tree (its journal and lock live there),
+// and any name of the form of its staging names. Null for an entry it takes.
+const char *installerRefusal(const std::vector<std::string> &parts)
+{
+    if (!parts.empty() && parts.front() == updatefolders::kUpdates)
+        return "the installer's own folder";
+    for (const std::string &part : parts) {
+        if (updatefolders::looksStaged(part))
+            return "a staging name";
+    }
+    return nullptr;
+}
+
+bool acceptedByInstaller(const std::vector<std::string> &parts, const std::string &name)
+{
+    const char *refusal = installerRefusal(parts);
+    if (!refusal)
+        return true;
+    qWarning().noquote() << QStringLiteral("update refused: the entry \"%1\" is %2")
+                                .arg(QString::fromStdString(name), QString::fromLatin1(refusal));
+    return false;
+}
+
+// A refused archive leaves nothing behind; other failures keep the entries completed before them.
+bool refusesArchive(int result)
+{
+    return result == kExtractUnsafeEntry || result == kExtractRefusedEntry ||
+           result == kExtractTooLarge;
+}
+
+// Creates the folders parts[0..count) below base, one level at a time, adding those it made to
+// `made`. An existing folder is fine; anything else in the way, a link included, is not: nothing
+// is written through a link.
+bool makeFolders(const std::string &base, const std::vector<std::string> &parts, std::size_t count,
+                 std::vector<std::string> &made)
 {
     std::string path = base;
     for (std::size_t i = 0; i < count; ++i) {
@@ -124,10 +163,10 @@ bool makeFolders(const std::string &base, const std::vector<std::string> &parts,
                 return false;
             continue;
         }
-        if (::mkdir(path.c_str(), 0755) != 0) {
-            if (errno != EEXIST || ::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-                return false;
-        }
+        if (::mkdir(path.c_str(), 0755) == 0)
+            made.push_back(path);
+        else if (errno != EEXIST || ::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return false;
     }
     return true;
 }
@@ -164,8 +203,9 @@ int openReader(const Reader &reader, int fd)
 }
 
 // Reads every header once before anything is written, so that an archive that names a place
-// outside the output folder changes nothing at all.
-int checkNames(int fd)
+// outside the output folder, holds an entry the installer refuses or declares more than the
+// budget allows changes nothing at all.
+int checkNames(int fd, UnpackBudget &budget)
 {
     Reader reader;
     if (const int opened = openReader(reader, fd))
@@ -181,17 +221,24 @@ int checkNames(int fd)
             // walk reports it against the entry, and still checks every name it reaches.
             return first ? kExtractNotAnArchive : kExtractOk;
         }
-        if (!splitEntryName(entryName(entry), parts))
+        const std::string name = entryName(entry);
+        if (!splitEntryName(name, parts))
             return kExtractUnsafeEntry;
         if (archive_entry_filetype(entry) == AE_IFLNK && !safeLinkTarget(linkTarget(entry)))
             return kExtractUnsafeEntry;
+        if (!acceptedByInstaller(parts, name))
+            return kExtractRefusedEntry;
+        // At each header, so that an archive declaring too much is not decoded to its end here.
+        if (archive_entry_filetype(entry) == AE_IFREG && archive_entry_size_is_set(entry) &&
+            !budget.declare(archive_entry_size(entry)))
+            return kExtractTooLarge;
     }
 }
 
 // Decodes one file entry and hands its data to the writer, which gives the file its name only
 // when all of it was decoded, checked and written.
 int extractFile(archive *reader, archive_entry *entry, const std::string &folder,
-                const std::string &path, EntryWriter &writer)
+                const std::string &path, EntryWriter &writer, UnpackBudget &budget)
 {
     writer.beginFile(folder, path);
     la_int64_t end = 0;
@@ -211,6 +258,10 @@ int extractFile(archive *reader, archive_entry *entry, const std::string &folder
         }
         if (writer.failed())
             return kExtractOutputFailed;
+        if (!budget.take(static_cast<qint64>(size))) {
+            writer.dropFile();
+            return kExtractTooLarge;
+        }
         writer.write(block, size, offset);
         end = std::max<la_int64_t>(end, offset + static_cast<la_int64_t>(size));
     }
@@ -220,7 +271,8 @@ int extractFile(archive *reader, archive_entry *entry, const std::string &folder
     return kExtractOk;
 }
 
-int walkEntries(int fd, const std::string &outDir, EntryWriter &writer)
+int walkEntries(int fd, const std::string &outDir, EntryWriter &writer,
+                std::vector<std::string> &madeFolders, UnpackBudget &budget)
 {
     Reader reader;
     if (const int opened = openReader(reader, fd))
@@ -238,14 +290,17 @@ int walkEntries(int fd, const std::string &outDir, EntryWriter &writer)
         if (r < ARCHIVE_WARN)
             return kExtractDamagedEntry;
 
-        if (!splitEntryName(entryName(entry), parts))
+        const std::string name = entryName(entry);
+        if (!splitEntryName(name, parts))
             return kExtractUnsafeEntry;
+        if (!acceptedByInstaller(parts, name))
+            return kExtractRefusedEntry;
         const std::string path = joinPath(outDir, parts, parts.size());
         const auto type = archive_entry_filetype(entry);
 
         if (type == AE_IFDIR) {
             // A folder that cannot be made shows up as a failure of the files meant for it.
-            makeFolders(outDir, parts, parts.size());
+            makeFolders(outDir, parts, parts.size(), madeFolders);
             continue;
         }
         if (archive_entry_hardlink(entry))
@@ -261,7 +316,7 @@ int walkEntries(int fd, const std::string &outDir, EntryWriter &writer)
 
         const std::string folder = joinPath(outDir, parts, parts.size() - 1);
         if (folder != checkedFolder) {
-            if (!makeFolders(outDir, parts, parts.size() - 1))
+            if (!makeFolders(outDir, parts, parts.size() - 1, madeFolders))
                 return kExtractOutputFailed;
             checkedFolder = folder;
         }
@@ -270,18 +325,31 @@ int walkEntries(int fd, const std::string &outDir, EntryWriter &writer)
             if (!safeLinkTarget(target))
                 return kExtractUnsafeEntry;
             writer.link(target, folder, path);
-        } else if (const int result = extractFile(reader.get(), entry, folder, path, writer)) {
+        } else if (const int result =
+                       extractFile(reader.get(), entry, folder, path, writer, budget)) {
             return result;
         }
     }
 }
 
-int extractEntries(int fd, const std::string &outDir)
+int extractEntries(int fd, const std::string &outDir, UnpackBudget &budget)
 {
-    EntryWriter writer;
-    const int walked = walkEntries(fd, outDir, writer);
-    // The entries completed before a failure stay, as they would have one by one.
-    const bool written = writer.finish();
+    std::vector<std::string> madeFolders;
+    int walked = kExtractOk;
+    bool written = false;
+    {
+        EntryWriter writer;
+        walked = walkEntries(fd, outDir, writer, madeFolders, budget);
+        // The entries completed before a failure stay, as they would have one by one; those of
+        // a refused archive go with the writer, which removes what it did not put in place.
+        if (!refusesArchive(walked))
+            written = writer.finish();
+    }
+    if (refusesArchive(walked)) {
+        for (auto folder = madeFolders.rbegin(); folder != madeFolders.rend(); ++folder)
+            ::rmdir(folder->c_str());
+        return walked;
+    }
     if (walked != kExtractOk)
         return walked;
     return written ? kExtractOk : kExtractOutputFailed;
@@ -289,14 +357,15 @@ int extractEntries(int fd, const std::string &outDir)
 
 } // namespace
 
-int extract7zArchive(const char *archivePath, const char *outDir)
+int extract7zArchive(const char *archivePath, const char *outDir, const UpdateLimits &limits)
 {
     Utf8LocaleScope utf8;
     FileDescriptor in(::open(archivePath, O_RDONLY | O_CLOEXEC));
     struct stat st;
     if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return kExtractCannotOpen;
-    if (const int checked = checkNames(in.get()))
+    UnpackBudget budget(limits, outDir);
+    if (const int checked = checkNames(in.get(), budget))
         return checked;
-    return extractEntries(in.get(), outDir);
+    return extractEntries(in.get(), outDir, budget);
 }

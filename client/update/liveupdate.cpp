@@ -39,6 +39,16 @@ bool isUpdateAddress(const QString &text)
     return isWebAddress(url) && (url.scheme() == QLatin1String("https") || isServerOrigin(url));
 }
 
+// A bar without a range (no total known, or one cut to nothing) shows the busy animation, which
+// under a failure text would say that something is still under way: it is left standing empty.
+void stopBusyAnimation(QProgressBar &bar)
+{
+    if (bar.minimum() != bar.maximum())
+        return;
+    bar.setRange(0, 1);
+    bar.setValue(0);
+}
+
 } // namespace
 
 LiveUpdate::LiveUpdate(const QString &updaterArgs, QWidget *parent, const UpdateLimits &limits)
@@ -208,6 +218,7 @@ void LiveUpdate::updateFailed(int res)
 {
     statusLabel.setText(res == 0 ? QStringLiteral("升级失败，请点超级连接安装软件:")
                                  : QStringLiteral("解压失败，请点超级连接来下载软件："));
+    stopBusyAnimation(progressBar);
 }
 
 void LiveUpdate::updateComplete()
@@ -220,6 +231,7 @@ void LiveUpdate::updateComplete()
     handOverToInstaller(appDir, updaterArgs);
     // Ending now would leave the user with no client at all and nothing to start it again.
     statusLabel.setText(QStringLiteral("升级失败，请点超级连接安装软件:"));
+    stopBusyAnimation(progressBar);
 }
 
 void LiveUpdate::resizeEvent(QResizeEvent *event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 // The names through which the client hands an update over to the installer, relative to the
 // program folder. Both sides take them from here.
 namespace updatefolders {
@@ -13,5 +15,17 @@ inline constexpr const char kArchive[] = "updates/update.7z";
 // to the installer, which finishes or undoes the recorded run before anything else. Its leaf name
 // within the download folder, which the installer's other modes prefix.
 inline constexpr const char kJournalName[] = "install.journal";
+
+// Every name under which the installer stages a file begins with a dot and ends in this.
+inline constexpr const char kStagingSuffix[] = ".~upd";
+
+// Whether a file name has the form of a staging name. The installer refuses an update tree that
+// holds one, so the client does not unpack such a tree either.
+inline bool looksStaged(std::string_view name)
+{
+    constexpr std::string_view suffix(kStagingSuffix);
+    return name.size() >= suffix.size() && name.front() == '.' &&
+           name.substr(name.size() - suffix.size()) == suffix;
+}
 
 } // namespace updatefolders

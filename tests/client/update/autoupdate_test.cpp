@@ -4,6 +4,7 @@
 #include "classroomstandin.h"
 #include "streamingserver.h"
 #include "tempdir.h"
+#include "webtestsupport.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -15,6 +16,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -305,43 +308,123 @@ TEST_F(AutoUpdateTest, FailedDownloadsReportZeroAndWriteNothing)
     }
 }
 
+// Only a 2xx answer carries the archive: a redirection (which is not followed) or an error page
+// fails the download at once, with its status in the log, and nothing of its body is stored.
+TEST_F(AutoUpdateTest, AnswersOtherThan2xxFailTheDownloadAndAreLogged)
+{
+    // Far beyond the test's own wait: only the status can end a download that stalls.
+    UpdateLimits limits;
+    limits.transferTimeoutMs = 600000;
+    startWorker(limits);
+    const fs::path tree = work / "tree";
+    writeFile(tree / "Updater", "new");
+    serveArchive("/update.7z", archiveOf(tree));
+    StreamPlan stalls;
+    stalls.status = 500;
+    stalls.pattern = QByteArray(4096, 'x');
+    stalls.announcedBytes = stalls.totalBytes = 1024 * 1024;
+    stalls.holdAfter = 0;
+    stalls.mayGoOn = [] { return false; };
+    StreamingServer stalling(stalls);
+    ASSERT_TRUE(stalling.isListening());
+
+    const struct
+    {
+        int status;
+        QByteArray body;
+    } cases[] = {
+        {302, "<html>moved</html>"},
+        {301, ""},
+        {500, "<html>oops</html>"},
+        // The body of this one never comes.
+        {0, ""},
+    };
+    for (const auto &c : cases) {
+        const int status = c.status ? c.status : stalls.status;
+        SCOPED_TRACE(c.status ? "status " + std::to_string(status) : "body never sent");
+        QString address = stalling.url();
+        if (c.status) {
+            address = url(QStringLiteral("/answer-%1").arg(c.status));
+            classroom::Response answer;
+            answer.status = c.status;
+            answer.body = c.body;
+            answer.headers.append({"Location", url("/update.7z").toLatin1()});
+            server.setResponse(QUrl(address).path(), answer);
+        }
+        webtest::LogCapture log;
+
+        const Outcome outcome = download(address);
+        EXPECT_EQ(outcome.failure, 0);
+        EXPECT_EQ(outcome.results, 1);
+        EXPECT_EQ(server.requestCount("/update.7z"), 0); // the redirection is not followed
+        EXPECT_FALSE(fs::exists(updates));
+        EXPECT_EQ(log.count(QStringLiteral("HTTP status %1 from %2").arg(status).arg(address)), 1)
+            << log.lines().join("\n").toStdString();
+        expectInstalledUpdaterUntouched();
+    }
+}
+
 // Answers that arrive without error but hold no archive fail at the unpacking, and the stored
 // body is removed again.
 TEST_F(AutoUpdateTest, AnswersThatAreNoArchiveReportOne)
 {
-    const fs::path tree = work / "tree";
-    writeFile(tree / "Updater", "new");
-    serveArchive("/update.7z", archiveOf(tree));
-    classroom::Response moved;
-    moved.status = 302;
-    moved.body = "<html>moved</html>";
-    moved.headers.append({"Location", url("/update.7z").toLatin1()});
-    server.setResponse("/moved", moved);
     serveArchive("/empty", {});
+    serveArchive("/text", "<html>an archive, honestly</html>");
 
-    for (const char *path : {"/moved", "/empty"}) {
+    for (const char *path : {"/empty", "/text"}) {
         SCOPED_TRACE(path);
         const Outcome outcome = download(url(path));
         EXPECT_EQ(outcome.failure, 1);
         EXPECT_EQ(outcome.results, 1);
         EXPECT_EQ(server.requestCount(path), 1);
-        EXPECT_EQ(server.requestCount("/update.7z"), 0); // the redirection is not followed
         EXPECT_FALSE(fs::exists(updates / "update.7z"));
         EXPECT_TRUE(fs::is_directory(ready));
         expectInstalledUpdaterUntouched();
     }
 }
 
-TEST_F(AutoUpdateTest, ArchiveThatCannotBeStoredReportsOne)
+// A download folder that cannot be made (as in a program folder the user cannot write) ends in
+// the unpacking failure as before, and the log tells why.
+TEST_F(AutoUpdateTest, ArchiveThatCannotBeStoredReportsOneAndLogsWhy)
 {
     const fs::path tree = work / "tree";
     writeFile(tree / "f.txt", "f");
     serveArchive("/update.7z", archiveOf(tree));
     writeFile(updates, "a file where the download folder belongs");
+    webtest::LogCapture log;
 
     const Outcome outcome = download(url("/update.7z"));
     EXPECT_EQ(outcome.failure, 1);
     EXPECT_EQ(readFile(updates), "a file where the download folder belongs");
+    EXPECT_EQ(log.count(QStringLiteral("update folder %1 cannot be made: %2")
+                            .arg(QString::fromStdString(updates.string()),
+                                 QString::fromLocal8Bit(std::strerror(EEXIST)))),
+              1)
+        << log.lines().join("\n").toStdString();
+}
+
+// An archive that unpacks to more than the limit fails at the unpacking and leaves nothing of
+// itself, though it is small enough to download.
+TEST_F(AutoUpdateTest, AnArchiveUnpackingPastTheLimitIsRefused)
+{
+    const int limit = 256 * 1024;
+    UpdateLimits limits;
+    limits.maxUnpackedBytes = limit;
+    startWorker(limits);
+    const fs::path tree = work / "tree";
+    writeFile(tree / "Aulark", "new client");
+    writeFile(tree / "data" / "zeros.bin", std::string(limit, '\0'));
+    const QByteArray archive = archiveOf(tree);
+    ASSERT_LT(archive.size(), limit / 8);
+    serveArchive("/update.7z", archive);
+    webtest::LogCapture log;
+
+    const Outcome outcome = download(url("/update.7z"));
+    EXPECT_EQ(outcome.failure, 1);
+    EXPECT_TRUE(fs::is_empty(ready));
+    EXPECT_FALSE(fs::exists(updates / "update.7z"));
+    EXPECT_EQ(log.count("update refused"), 1) << log.lines().join("\n").toStdString();
+    expectInstalledUpdaterUntouched();
 }
 
 // The tree's installer is moved out even when a later entry turns out damaged.

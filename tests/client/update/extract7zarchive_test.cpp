@@ -2,12 +2,14 @@
 
 #include "archivemaker.h"
 #include "tempdir.h"
+#include "webtestsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -245,6 +247,123 @@ TEST_F(Extract7zArchive, AFileWhereAFolderStandsFails)
     EXPECT_EQ(extract(archive, out), kExtractOutputFailed);
     EXPECT_TRUE(fs::is_directory(out / "a" / "inner"));
     EXPECT_EQ(listTree(out), (std::vector<std::string>{"a", "a/inner"}));
+}
+
+// The installer rolls back a whole update for an entry under its own folder at the top of the
+// tree (its journal, its lock) or one named like its staging files: such a tree is not unpacked
+// at all. The same names further down, other than staging names, are ordinary files.
+TEST_F(Extract7zArchive, EntriesTheInstallerRefusesAreNotUnpacked)
+{
+    struct Case
+    {
+        std::string entry;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"updates/install.journal", true},
+        {"updates/install.lock", true},
+        {"updates/ready/Aulark", true},
+        {".x.~upd", true},
+        {"a/.x.~upd", true},
+        {"a/updates/x", false},
+        {"a/updates/install.journal", false},
+        {"x.~upd", false},
+        {".x.~upd.txt", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.entry);
+        TempDir dir{"aulark-refused"};
+        writeFile(dir / "src" / "harmless.txt", "h");
+        writeFile(dir / "src" / c.entry, "entry");
+        // The file alone, without entries for its folders, so that the log names it.
+        make7z(dir / "a.7z", dir / "src", updatetest::kUpdateMethods, "harmless.txt " + c.entry);
+        fs::create_directories(dir / "out");
+        webtest::LogCapture log;
+
+        const int result = extract(dir / "a.7z", dir / "out");
+
+        if (c.refused) {
+            EXPECT_EQ(result, kExtractRefusedEntry);
+            EXPECT_TRUE(fs::is_empty(dir / "out"));
+            EXPECT_EQ(log.count(QString::fromStdString("\"" + c.entry + "\"")), 1)
+                << log.lines().join("\n").toStdString();
+        } else {
+            EXPECT_EQ(result, kExtractOk);
+            EXPECT_EQ(readFile(dir / "out" / c.entry), "entry");
+        }
+    }
+}
+
+// An archive may unpack to no more than the limit, and may not leave less than the margin free on
+// the output folder's file system; one that would is not unpacked at all.
+TEST_F(Extract7zArchive, AnArchiveUnpackingPastItsLimitsWritesNothing)
+{
+    const qint64 unpacked = 3 * 64 * 1024;
+    for (const char *name : {"a/one.bin", "b/two.bin", "three.bin"})
+        writeFile(src / name, std::string(64 * 1024, name[0]));
+    make7z(archive, src);
+    const qint64 free = qint64(1) << 30;
+
+    struct Case
+    {
+        const char *name;
+        qint64 maxUnpacked;
+        qint64 minFree;
+        qint64 freeBytes;
+        int result;
+    };
+    const Case cases[] = {
+        {"past the size limit", unpacked - 1, 0, free, kExtractTooLarge},
+        {"at the size limit", unpacked, 0, free, kExtractOk},
+        {"leaving less than the margin", unpacked, free - unpacked + 1, free, kExtractTooLarge},
+        {"leaving the margin", unpacked, free - unpacked, free, kExtractOk},
+        {"free space unknown", unpacked, free, -1, kExtractOk},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdateLimits limits;
+        limits.maxUnpackedBytes = c.maxUnpacked;
+        limits.minFreeBytes = c.minFree;
+        std::string probed;
+        limits.freeBytes = [&](const std::string &folder) {
+            probed = folder;
+            return c.freeBytes;
+        };
+        fs::remove_all(out);
+        fs::create_directories(out);
+        webtest::LogCapture log;
+
+        EXPECT_EQ(extract7zArchive(archive.c_str(), out.c_str(), limits), c.result);
+        EXPECT_EQ(probed, out.string());
+        if (c.result == kExtractOk) {
+            EXPECT_EQ(listTree(out), listTree(src));
+        } else {
+            EXPECT_TRUE(fs::is_empty(out));
+            EXPECT_EQ(log.count("update refused"), 1) << log.lines().join("\n").toStdString();
+        }
+    }
+}
+
+// The free space is looked at again while the files are decoded: when something else fills the
+// disk meanwhile, the run stops, and the files and folders it wrote before go with it.
+TEST_F(Extract7zArchive, ADiskFillingUpWhileUnpackingStopsTheRunAndLeavesNothing)
+{
+    const std::string block(4 * 1024 * 1024, 'z');
+    for (const char *name : {"a/1.bin", "b/2.bin", "c/3.bin", "d/4.bin"})
+        writeFile(src / name, block);
+    make7z(archive, src);
+    writeFile(out / "earlier.txt", "not of this archive");
+
+    UpdateLimits limits;
+    limits.minFreeBytes = 1024 * 1024;
+    int looks = 0;
+    limits.freeBytes = [&](const std::string &) {
+        return ++looks == 1 ? qint64(1) << 30 : limits.minFreeBytes - 1;
+    };
+
+    EXPECT_EQ(extract7zArchive(archive.c_str(), out.c_str(), limits), kExtractTooLarge);
+    EXPECT_GE(looks, 2);
+    EXPECT_EQ(listTree(out), std::vector<std::string>{"earlier.txt"});
 }
 
 } // namespace

@@ -410,6 +410,38 @@ TEST_F(LiveUpdateTest, ASilentServerEndsTheCheckAndTheDownloadAfterTheTimeOut)
         << status().text().toStdString();
 }
 
+// A bar that never learnt a total shows the busy animation while it waits; under a failure text
+// it stands still.
+TEST_F(LiveUpdateTest, AFailureLeavesTheProgressBarStill)
+{
+    UpdateLimits limits;
+    limits.transferTimeoutMs = 1000;
+    classroom::Response silent;
+    silent.delayMs = 600000;
+    server.setResponse("/silent.7z", silent);
+    serve("/empty.7z", {});
+    struct Case
+    {
+        const char *name;
+        QString archive;
+        QString text;
+    };
+    const Case cases[] = {
+        {"the time-out", "/silent.7z", downloadFailedText},
+        {"an empty archive", "/empty.7z", unpackFailedText},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        offerUpdate(updateAnswer(c.archive));
+        start(limits);
+        ASSERT_TRUE(waitUntil([&] { return statusIs(c.text); }, 60000))
+            << status().text().toStdString();
+        EXPECT_TRUE(bar().isVisible());
+        EXPECT_LT(bar().minimum(), bar().maximum());
+        dialog.reset();
+    }
+}
+
 TEST_F(LiveUpdateTest, ProgressIsCutTo32BitsButCompletionUsesTheWholeValues)
 {
     server.setResponse("/ClientAPI/getversion", classroom::Response::json(R"({"result":1})"));

@@ -18,7 +18,8 @@ public:
     {
         total = plan.totalBytes < 0 ? plan.pattern.size() : plan.totalBytes;
         connect(socket, &QTcpSocket::bytesWritten, this, [this] { feed(); });
-        QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/x-7z-compressed\r\n";
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(plan.status) +
+                          " Answer\r\nContent-Type: application/x-7z-compressed\r\n";
         if (plan.announcedBytes >= 0)
             head += "Content-Length: " + QByteArray::number(plan.announcedBytes) + "\r\n";
         socket->write(head + "Connection: close\r\n\r\n");

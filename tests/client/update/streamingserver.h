@@ -8,6 +8,7 @@
 // How the streaming server answers every request.
 struct StreamPlan
 {
+    int status = 200;
     // The body is this pattern repeated until totalBytes have gone (the pattern itself when
     // totalBytes is -1).
     QByteArray pattern;
