@@ -67,10 +67,8 @@ AutoUpdate::AutoUpdate(QObject *parent, const UpdateLimits &limits)
     : QObject(parent), manager(this), limits(limits)
 {
     qRegisterMetaType<QNetworkReply *>("QNetworkReply*");
-    connect(this, SIGNAL(sig_download(QString, QString)), this,
-            SLOT(downloadZip(QString, QString)));
-    connect(&manager, SIGNAL(finished(QNetworkReply *)), this,
-            SLOT(downLoadFinish(QNetworkReply *)));
+    connect(this, &AutoUpdate::sig_download, this, &AutoUpdate::downloadZip);
+    connect(&manager, &QNetworkAccessManager::finished, this, &AutoUpdate::downLoadFinish);
 }
 
 AutoUpdate::~AutoUpdate() = default;
@@ -83,19 +81,22 @@ void AutoUpdate::downloadZip(QString exePath, QString url)
     QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
     request.setTransferTimeout(limits.transferTimeoutMs);
     QNetworkReply *reply = manager.get(request);
-    connect(reply, SIGNAL(downloadProgress(qint64, qint64)), this,
-            SIGNAL(sig_progress(qint64, qint64)));
+    connect(reply, &QNetworkReply::downloadProgress, this, &AutoUpdate::sig_progress);
     // Goes to disk as it arrives, under a temporary name until it is complete, so that
     // "update.7z" is never a part of the download.
-    new ArchiveDownload(reply, programFolder + QString::fromLatin1(updatefolders::kUpdates),
-                        programFolder + QString::fromLatin1(updatefolders::kArchive),
-                        limits.maxArchiveBytes);
+    downloads[reply] = new ArchiveDownload(
+        reply, programFolder + QString::fromLatin1(updatefolders::kUpdates),
+        programFolder + QString::fromLatin1(updatefolders::kArchive), limits.maxArchiveBytes);
 }
 
 void AutoUpdate::downLoadFinish(QNetworkReply *net)
 {
     net->deleteLater();
-    auto *archive = net->findChild<ArchiveDownload *>();
+    QPointer<ArchiveDownload> archive;
+    if (const auto found = downloads.find(net); found != downloads.end()) {
+        archive = found->second;
+        downloads.erase(found);
+    }
     if (!archive || !archive->statusAccepted() || net->error() != QNetworkReply::NoError ||
         !archive->takeRest()) {
         // Nothing of a failed download stays behind.

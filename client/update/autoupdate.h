@@ -4,15 +4,19 @@
 
 #include <QNetworkAccessManager>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
+#include <map>
+
+class ArchiveDownload;
 class QNetworkReply;
 
-// The update road's worker. It lives on a thread of its own: the dialog emits sig_download on it
-// from the GUI thread, the queued call runs downloadZip here, and the outcome goes back as one of
-// the result signals. It downloads the archive into "updates/update.7z" under the program folder,
-// unpacks it into "updates/ready", removes the archive and puts a new installer that the update
-// brings in place of the installed one.
+// The update road's worker. It lives on a thread of its own: the dialog has downloadZip called
+// here through the thread's event loop (sig_download does the same for whoever emits it), and the
+// outcome goes back as one of the result signals. It downloads the archive into "updates/update.7z"
+// under the program folder, unpacks it into "updates/ready", removes the archive and puts a new
+// installer that the update brings in place of the installed one.
 class AutoUpdate : public QObject
 {
     Q_OBJECT
@@ -38,4 +42,6 @@ private:
     // The program folder, ending in "/"; empty until the first download request.
     QString programFolder;
     UpdateLimits limits;
+    // The download of each reply under way; it is a child of its reply and goes with it.
+    std::map<QNetworkReply *, QPointer<ArchiveDownload>> downloads;
 };

@@ -78,12 +78,11 @@ LiveUpdate::LiveUpdate(const QString &updaterArgs, QWidget *parent, const Update
     statusLabel.setWordWrap(true);
     linkLabel.setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-    connect(&linkLabel, SIGNAL(linkActivated(QString)), this, SLOT(linkClicked(QString)));
-    connect(&statusLabel, SIGNAL(linkActivated(QString)), this, SLOT(linkClicked(QString)));
-    connect(&worker, SIGNAL(sig_progress(qint64, qint64)), this,
-            SLOT(downloadProgress(qint64, qint64)));
-    connect(&worker, SIGNAL(sig_updateFailed(int)), this, SLOT(updateFailed(int)));
-    connect(&worker, SIGNAL(sig_updateComplete()), this, SLOT(updateComplete()));
+    connect(&linkLabel, &QLabel::linkActivated, this, &LiveUpdate::linkClicked);
+    connect(&statusLabel, &QLabel::linkActivated, this, &LiveUpdate::linkClicked);
+    connect(&worker, &AutoUpdate::sig_progress, this, &LiveUpdate::downloadProgress);
+    connect(&worker, &AutoUpdate::sig_updateFailed, this, &LiveUpdate::updateFailed);
+    connect(&worker, &AutoUpdate::sig_updateComplete, this, &LiveUpdate::updateComplete);
 
     // The dialog reaches the thread only as the worker's thread. The worker runs the network
     // code and the extraction: a stack overflow there needs a stack of its own for the report.
@@ -189,7 +188,11 @@ void LiveUpdate::onVersionReply(QNetworkReply *reply)
         updateFailed(0);
         return;
     }
-    emit worker.sig_download(appDir, update);
+    // Runs on the worker's thread, through its event loop.
+    QMetaObject::invokeMethod(
+        &worker,
+        [target = &worker, folder = appDir, update] { target->downloadZip(folder, update); },
+        Qt::QueuedConnection);
 }
 
 void LiveUpdate::linkClicked(QString link)
