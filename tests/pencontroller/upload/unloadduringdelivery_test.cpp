@@ -114,7 +114,9 @@ TEST_P(UnloadDuringDelivery, EndsWithinTheUnloadBound)
             if (lib.openPort() != PenOk || lib.switchToUploadMode() != PenOk ||
                 lib.transferOldestFile() != PenOk ||
                 !waitFor([] { return g_complete.load(); }, 60'000ms) ||
-                lib.GetUploadFile() != PenOk ||
+                // Sent once; and read under the files' lock, which orders the simulator's last
+                // use of its statics before exit() destroys them.
+                files.sends() != 1 || lib.GetUploadFile() != PenOk ||
                 !waitFor([] { return g_delivered.load() > 1000; }, 10'000ms))
                 std::_Exit(kSetupFailed);
             g_unloadStart = Clock::now().time_since_epoch().count();
