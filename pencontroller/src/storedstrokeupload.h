@@ -22,9 +22,9 @@ namespace scrivlo {
 // stopDeliveries(), which other threads use; the complete and stop flags are therefore the only
 // state shared between threads.
 //
-// The decoded points take some thirteen times the bytes of the upload. Once a delivery has ended
-// their arrays are given back; the checked upload is kept instead, and a later delivery decodes
-// it again into the same points.
+// The decoded points take up to twelve times the bytes of the upload (six bytes a point, two
+// points a byte at most). Once a delivery has ended their arrays are given back; the checked
+// upload is kept instead, and a later delivery decodes it again into the same points.
 class StoredStrokeUpload : public UploadSink
 {
 public:

@@ -196,8 +196,9 @@ TEST(LibraryDeathTest, ExitWhileTheReceiverStreams)
             lib.SetCallBackForRealTimePenDatas(&countRealTimePoint);
             if (lib.openPort() != PenOk)
                 std::_Exit(2);
-            // Never stopped: it writes on while exit() runs.
-            new PointStream(bed.simulator());
+            // Never stopped: exit() destroys no locals, so it writes on while the library is torn
+            // down.
+            PointStream stream(bed.simulator());
             if (!waitForRealTimePoints(300))
                 std::_Exit(2);
             std::exit(0);
