@@ -34,6 +34,9 @@ CScrivloControllerCtrl::CScrivloControllerCtrl()
 CScrivloControllerCtrl::~CScrivloControllerCtrl()
 {
     scrivlo::PCommLite::setEventSink(nullptr);
+    // A delivery of millions of points to a slow callback would otherwise hold the unload (or the
+    // caller's exit()) until its last point.
+    m_upload->stopDeliveries();
     m_queue.stop();
     if (!m_worker.joinable())
         return;

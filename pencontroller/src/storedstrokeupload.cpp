@@ -5,6 +5,7 @@
 #include "uploadcrc.h"
 
 #include <chrono>
+#include <new>
 
 namespace scrivlo {
 namespace {
@@ -77,11 +78,22 @@ void StoredStrokeUpload::uploadEnd(bool hasCrc, std::uint32_t crc)
               " bytes the library keeps");
         return;
     }
-    if (decodeUpload(m_buffer.data(), m_buffer.size(), m_points) != DecodeResult::Decoded) {
+    // Copied first and taken only once decoded, so that an upload dropped for want of memory
+    // leaves the earlier one as it was.
+    std::vector<std::uint8_t> checked;
+    try {
+        checked.assign(m_buffer.data(), m_buffer.data() + m_buffer.size());
+    } catch (const std::bad_alloc &) {
+        m_log("upload of " + std::to_string(m_buffer.size()) +
+              " bytes dropped: no memory to keep it");
+        return;
+    }
+    if (decodeUpload(checked.data(), checked.size(), m_points) != DecodeResult::Decoded) {
         m_log("upload of " + std::to_string(m_buffer.size()) +
               " bytes dropped: no memory for its points");
         return;
     }
+    m_checked = std::move(checked);
     m_complete.store(true);
     reportStatus(m_progress.sinceLastReport(), 100,
                  m_state.answers.getNumber(AnswerNumber::UploadSize));
@@ -93,10 +105,27 @@ void StoredStrokeUpload::reportStatus(int bytesSinceLastReport, int percent, int
         cb(bytesSinceLastReport, percent, announced);
 }
 
+bool StoredStrokeUpload::holdPoints()
+{
+    if (m_points.count() > 0 || m_checked.empty())
+        return true;
+    if (decodeUpload(m_checked.data(), m_checked.size(), m_points) == DecodeResult::Decoded)
+        return true;
+    m_log("upload of " + std::to_string(m_checked.size()) +
+          " bytes not delivered: no memory for its points");
+    return false;
+}
+
 void StoredStrokeUpload::deliverUploadPoints()
 {
+    if (m_stopping.load() || !holdPoints())
+        return;
     const std::size_t n = m_points.count();
     for (std::size_t i = 0; i < n; ++i) {
+        // Between two points, so a callback that runs always finishes; the load costs no more
+        // than those of the callback slots beside it.
+        if (m_stopping.load(std::memory_order_relaxed))
+            break;
         const int x = m_points.x(i);
         const int y = m_points.y(i);
         const int pressure = m_points.pressure(i);
@@ -107,6 +136,7 @@ void StoredStrokeUpload::deliverUploadPoints()
         if (auto cb = m_state.callbacks.uploadPenDataWithPercentage.get())
             cb(x, y, pressure, deliveryPercent(i, n));
     }
+    m_points.release();
 }
 
 } // namespace scrivlo

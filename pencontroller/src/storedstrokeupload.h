@@ -12,13 +12,19 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace scrivlo {
 
 // Collects one upload of stored strokes between its start and end marks, follows its CRC-32 frame
 // by frame, reports progress, decodes it once the pen's CRC matches and delivers the points. All
-// of it runs on the worker thread except transferRequested() and uploadComplete(), which callers'
-// threads use; the complete flag is therefore the only state shared between threads.
+// of it runs on the worker thread except transferRequested(), uploadComplete() and
+// stopDeliveries(), which other threads use; the complete and stop flags are therefore the only
+// state shared between threads.
+//
+// The decoded points take up to twelve times the bytes of the upload (six bytes a point, two
+// points a byte at most). Once a delivery has ended their arrays are given back; the checked
+// upload is kept instead, and a later delivery decodes it again into the same points.
 class StoredStrokeUpload : public UploadSink
 {
 public:
@@ -37,12 +43,15 @@ public:
     void transferRequested() override { m_complete.store(false); }
     bool uploadComplete() const override { return m_complete.load(); }
     void deliverUploadPoints() override;
+    void stopDeliveries() override { m_stopping.store(true); }
 
     const UploadPoints &points() const { return m_points; }
     std::uint32_t runningCrc() const { return m_runningCrc; }
 
 private:
     void reportStatus(int bytesSinceLastReport, int percent, int announced);
+    // The points of the checked upload in m_points; false when there is no memory for them.
+    bool holdPoints();
 
     ControllerState &m_state;
     FrameWriter &m_writer;
@@ -58,6 +67,9 @@ private:
     std::uint32_t m_runningCrc = 0;
     std::uint32_t m_penCrc = 0;
     std::atomic<bool> m_complete{false};
+    std::atomic<bool> m_stopping{false};
+    // The last upload that passed its check, exactly as the pen sent it.
+    std::vector<std::uint8_t> m_checked;
 };
 
 } // namespace scrivlo

@@ -22,4 +22,13 @@ bool UploadPoints::reset(std::size_t capacity)
     return true;
 }
 
+void UploadPoints::release()
+{
+    m_x.reset();
+    m_y.reset();
+    m_pressure.reset();
+    m_capacity = 0;
+    m_count = 0;
+}
+
 } // namespace scrivlo

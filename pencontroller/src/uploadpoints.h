@@ -6,9 +6,9 @@
 
 namespace scrivlo {
 
-// The points decoded from the last good upload. The arrays are sized for each upload as it is
-// decoded, so an upload of any size the buffer holds fits; they only ever grow, and pages of them
-// that no upload reached cost no memory.
+// The points decoded from an upload. The arrays are sized for each upload as it is decoded, so an
+// upload of any size the buffer holds fits; they grow until release() gives them back, and pages
+// of them that no upload reached cost no memory.
 class UploadPoints
 {
 public:
@@ -27,7 +27,11 @@ public:
         return true;
     }
 
+    // Gives the arrays back; no points are held afterwards.
+    void release();
+
     std::size_t count() const { return m_count; }
+    std::size_t capacity() const { return m_capacity; }
     std::uint16_t x(std::size_t i) const { return m_x[i]; }
     std::uint16_t y(std::size_t i) const { return m_y[i]; }
     std::uint16_t pressure(std::size_t i) const { return m_pressure[i]; }

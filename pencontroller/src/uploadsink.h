@@ -26,6 +26,9 @@ public:
     virtual bool uploadComplete() const { return false; }
     // Runs on the worker thread for each "OnFileDataTransfer" event.
     virtual void deliverUploadPoints() {}
+    // The library is being unloaded: a delivery that runs ends after the point being handed out,
+    // and none starts any more. Any thread may call it.
+    virtual void stopDeliveries() {}
 };
 
 // The upload handling the controller uses: it reads the announced size and the callbacks from

@@ -1,6 +1,6 @@
 // Hands arbitrary reply frames to the reply parser with the stored-stroke upload behind it, each
 // payload in a heap block of exactly its length, then ends the upload with a matching CRC and
-// delivers it. Checks the status reports and the delivered points against their bounds.
+// delivers it twice. Checks the status reports and the delivered points against their bounds.
 #include "replyparser.h"
 #include "storedstrokeupload.h"
 
@@ -97,11 +97,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     dispatch(parser, 2, end, sizeof end);
     if (!upload.uploadComplete())
         return 0;
-    g_delivered = 0;
-    g_lastPercent = 0;
-    upload.deliverUploadPoints();
-    if (g_delivered != upload.points().count() || (g_delivered > 0 && g_lastPercent != 100) ||
-        g_delivered % 10 != 0)
-        std::abort();
+    // Counted first: a delivery gives the arrays back when it ends, and the next one decodes the
+    // kept upload again.
+    const std::size_t decoded = upload.points().count();
+    for (int delivery = 0; delivery < 2; ++delivery) {
+        g_delivered = 0;
+        g_lastPercent = 0;
+        upload.deliverUploadPoints();
+        if (g_delivered != decoded || (g_delivered > 0 && g_lastPercent != 100) ||
+            g_delivered % 10 != 0)
+            std::abort();
+    }
     return 0;
 }

@@ -10,6 +10,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -108,6 +110,101 @@ INSTANTIATE_TEST_SUITE_P(Library, Unload, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &info) {
                              return info.param ? "WithPortOpen" : "WithoutPort";
                          });
+
+std::atomic<long> g_realTimePoints{0};
+
+void SCRIVLO_CALL countRealTimePoint(int, int, int)
+{
+    ++g_realTimePoints;
+}
+
+// The receiver writing real-time points, three every 0.1 ms, until stopped. Paced, so that the
+// line does not fill up and block the writer once nobody reads it any more.
+class PointStream
+{
+public:
+    explicit PointStream(pensim::PenSimulator &simulator)
+        : m_thread([this, &simulator] {
+              const pensim::Bytes frame = pensim::realTimeFrame({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
+              while (!m_stop) {
+                  simulator.send(frame);
+                  std::this_thread::sleep_for(100us);
+              }
+          })
+    {
+    }
+    ~PointStream()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+bool waitForRealTimePoints(long count)
+{
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (g_realTimePoints < count) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+// The port's notifications keep coming while the library goes away, each pushing into the queue
+// that the teardown destroys. Every round gives that race one more chance; nothing may be called
+// back, or left running, once the library is unloaded.
+TEST(Library, UnloadsWhileTheReceiverStreams)
+{
+    TestBed bed;
+    bed.unload();
+    const std::size_t before = threadCount();
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        g_realTimePoints = 0;
+        PenLibrary lib;
+        ASSERT_TRUE(lib.loaded());
+        lib.SetCallBackForRealTimePenDatas(&countRealTimePoint);
+        ASSERT_EQ(lib.openPort(), PenOk);
+        long atUnload = 0;
+        {
+            PointStream stream(bed.simulator());
+            ASSERT_TRUE(waitForRealTimePoints(300));
+            ASSERT_TRUE(lib.close());
+            atUnload = g_realTimePoints;
+        }
+        std::this_thread::sleep_for(20ms);
+        EXPECT_EQ(g_realTimePoints, atUnload);
+        EXPECT_FALSE(libraryMapped());
+        EXPECT_EQ(threadCount(), before);
+    }
+}
+
+// The same race when exit() on the caller's thread tears the library down.
+TEST(LibraryDeathTest, ExitWhileTheReceiverStreams)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            testsupport::setEnv("TMPDIR", testsupport::isolationRoot().string());
+            TestBed bed;
+            PenLibrary &lib = bed.library();
+            lib.SetCallBackForRealTimePenDatas(&countRealTimePoint);
+            if (lib.openPort() != PenOk)
+                std::_Exit(2);
+            // Never stopped: exit() destroys no locals, so it writes on while the library is torn
+            // down.
+            PointStream stream(bed.simulator());
+            if (!waitForRealTimePoints(300))
+                std::_Exit(2);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
 
 void SCRIVLO_CALL exitFromCallback(int, int, int)
 {

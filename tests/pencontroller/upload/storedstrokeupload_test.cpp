@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -285,6 +286,100 @@ TEST_F(Fixture, DeliveryFiltersOnlyThePenDataCallback)
     EXPECT_EQ(g_withPercent[2], "0,29700,2048 15%");
     EXPECT_EQ(g_withPercent.size(), 20u);
     EXPECT_TRUE(g_penData.empty());
+}
+
+// What a delivery handed out, point by point, folded into one value.
+struct DeliverySummary
+{
+    std::size_t points = 0;
+    std::uint64_t hash = 0;
+    int lastPercent = -1;
+    bool operator==(const DeliverySummary &o) const
+    {
+        return points == o.points && hash == o.hash && lastPercent == o.lastPercent;
+    }
+};
+void PrintTo(const DeliverySummary &d, std::ostream *os)
+{
+    *os << d.points << " points, hash " << d.hash << ", last " << d.lastPercent << "%";
+}
+
+DeliverySummary g_summary;
+StoredStrokeUpload *g_stopping = nullptr;
+std::size_t g_stopAfter = 0;
+
+void SCRIVLO_CALL summarise(int x, int y, int p, int percent)
+{
+    g_summary.hash = g_summary.hash * 1'000'003 + std::uint64_t(x) * 65'536 * 65'536 +
+                     std::uint64_t(y) * 65'536 + std::uint64_t(p);
+    g_summary.lastPercent = percent;
+    if (++g_summary.points == g_stopAfter && g_stopping)
+        g_stopping->stopDeliveries();
+}
+
+// An upload of `blocks` width-2 blocks, each moving the point by (+1, -1, +3) once.
+Bytes steadyStrokes(std::size_t blocks)
+{
+    const Bytes block(kUpload.begin() + 6, kUpload.begin() + 19);
+    Bytes data(kUpload.begin(), kUpload.begin() + 6);
+    for (std::size_t i = 0; i < blocks; ++i)
+        data.insert(data.end(), block.begin(), block.end());
+    return data;
+}
+
+struct Delivery : Fixture
+{
+    void SetUp() override
+    {
+        Fixture::SetUp();
+        g_summary = {};
+        g_stopping = nullptr;
+        g_stopAfter = 0;
+        state.callbacks.uploadPenData.install(nullptr);
+        state.callbacks.uploadPenDataWithPercentage.install(&summarise);
+    }
+    DeliverySummary deliver()
+    {
+        g_summary = {};
+        upload.deliverUploadPoints();
+        return g_summary;
+    }
+};
+
+// Two million points take 12 MB of arrays; once they have been handed out the arrays are given
+// back, and every later delivery still hands out the very same points.
+TEST_F(Delivery, ArraysOfALargeUploadAreGivenBackAndItIsDeliveredAgainWhole)
+{
+    constexpr std::size_t kModestCapacity = 65'536;
+    const Bytes data = steadyStrokes(200'000);
+    fullUpload(data, crcOf(data));
+    ASSERT_TRUE(upload.uploadComplete());
+    ASSERT_EQ(upload.points().count(), 2'000'000u);
+
+    const DeliverySummary first = deliver();
+    EXPECT_EQ(first.points, 2'000'000u);
+    EXPECT_EQ(first.lastPercent, 100);
+    EXPECT_LE(upload.points().capacity(), kModestCapacity);
+
+    // Another upload started and cut off meanwhile changes nothing that is delivered.
+    feed(mark(0xBE));
+    feed(dataFrames(Bytes(500, 7)));
+    EXPECT_EQ(deliver(), first);
+    EXPECT_LE(upload.points().capacity(), kModestCapacity);
+    EXPECT_TRUE(logged.empty());
+}
+
+// Once the library is being unloaded a delivery ends after the point whose callback is running,
+// and later ones deliver nothing.
+TEST_F(Delivery, StopEndsTheDeliveryAfterThePointInHand)
+{
+    const Bytes data = steadyStrokes(1'000);
+    fullUpload(data, crcOf(data));
+    ASSERT_EQ(upload.points().count(), 10'000u);
+    g_stopping = &upload;
+    g_stopAfter = 7;
+    EXPECT_EQ(deliver().points, 7u);
+    EXPECT_EQ(deliver().points, 0u);
 }
 
 } // namespace

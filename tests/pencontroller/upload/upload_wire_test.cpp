@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <malloc.h>
 #include <mutex>
 #include <random>
 #include <string>
@@ -272,6 +273,45 @@ TEST_F(UploadWire, BufferFullOfHandwritingArrivesWhole)
     EXPECT_EQ(g_wrong, 0u);
     // Handwriting stays on the page: the pen-data callback gets every point too.
     EXPECT_EQ(g_penDataCount, n);
+}
+
+// Bytes the allocator has handed out and not yet been given back, in every arena. The
+// sanitizers' allocators bypass these counts; there the test below proves nothing.
+std::size_t heapInUse()
+{
+    const struct mallinfo2 info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// The points of a large upload take twelve times its bytes; once they have been delivered the
+// library's heap is back near its level before the upload, holding the upload itself.
+TEST_F(UploadWire, LargeUploadsPointsAreGivenBackOnceDelivered)
+{
+    const Bytes zeros(4'000'006, 0); // eight million points, 48 MB of them
+    files.setFiles({zeros});
+    start();
+    PenLibrary &lib = bed.library();
+    lib.SetCallBackForUploadFilePenData(&countPenData);
+    lib.SetCallBackForUploadFilePenDataWithPercentage(nullptr);
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_penDataCount = 0;
+    }
+    const std::size_t before = heapInUse();
+    ASSERT_EQ(lib.transferOldestFile(), PenOk);
+    ASSERT_TRUE(waitFor([] { return completions() == 1; }, 60'000ms));
+    ASSERT_EQ(lib.GetUploadFile(), PenOk);
+    ASSERT_TRUE(waitFor(
+        [] {
+            std::lock_guard<std::mutex> lock(g_mutex);
+            return g_penDataCount == 8'000'000;
+        },
+        60'000ms));
+    // Its reply is parsed on the worker only after the delivery has returned.
+    int level = 0, charging = 0;
+    ASSERT_EQ(lib.getDeviceBatteryState(&level, &charging), PenOk);
+    const std::size_t after = heapInUse();
+    EXPECT_LT(after, before + zeros.size() + 1'000'000) << "before " << before;
 }
 
 // A damaged upload is asked for again (0x39 with 1) and the second, intact send completes it.
