@@ -11,11 +11,24 @@ UpdatePaths::UpdatePaths()
 {
 }
 
+namespace {
+
+// A hand-over name's part within the download folder, whatever prefix the mode puts before it.
+const char *withinUpdates(const char *name)
+{
+    return name + std::strlen(updatefolders::kUpdates) + 1;
+}
+
+} // namespace
+
 std::string UpdatePaths::journalPath() const
 {
-    // The journal's name within the download folder, whatever prefix the mode puts before it.
-    const char *name = updatefolders::kJournal + std::strlen(updatefolders::kUpdates) + 1;
-    return updatesPath() + "/" + name;
+    return updatesPath() + "/" + withinUpdates(updatefolders::kJournal);
+}
+
+std::string UpdatePaths::failureRecordPath() const
+{
+    return updatesPath() + "/" + withinUpdates(updatefolders::kFailureRecord);
 }
 
 } // namespace updater

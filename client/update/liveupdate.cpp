@@ -94,6 +94,11 @@ LiveUpdate::~LiveUpdate()
     delete thread;
 }
 
+void LiveUpdate::holdUpdate(const QString &reason)
+{
+    heldFor = reason.isEmpty() ? QStringLiteral("no reason given") : reason;
+}
+
 void LiveUpdate::checkVersion(QString version)
 {
     statusLabel.show();
@@ -173,6 +178,13 @@ void LiveUpdate::onVersionReply(QNetworkReply *reply)
     } else {
         qWarning() << "install link refused:" << install;
         linkLabel.clear();
+    }
+    if (!heldFor.isNull()) {
+        qWarning().noquote() << "update not installed again in this start, the installer's last "
+                                "run failed:"
+                             << heldFor;
+        updateFailed(0);
+        return;
     }
     if (!isUpdateAddress(update)) {
         qWarning().noquote() << "update address refused:" << update;

@@ -17,6 +17,9 @@
 #include <filesystem>
 #include <set>
 #include <sstream>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using testsupport::ProgramFolder;
@@ -210,6 +213,120 @@ TEST_F(HandOver, AFailedUpdateLeavesTheClientRunning)
     QThread::msleep(4000);
     EXPECT_TRUE(client.running());
     EXPECT_FALSE(fs::exists(folder / "old-installer-ran"));
+}
+
+// The client of this folder that an installer started and that became this process's child when
+// the installer ended (the test is the subreaper of everything it starts); 0 when none came within
+// the time.
+pid_t adoptedClient(pid_t except, int timeoutMs)
+{
+    const std::string client =
+        fs::canonical(testsupport::buildProgramDir() / programnames::kClient).string();
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        for (const auto &entry : fs::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename();
+            if (name.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            const pid_t pid = std::atoi(name.c_str());
+            std::istringstream stat(readFile(entry.path() / "stat"));
+            std::string field;
+            // pid, (name), state, parent: the name holds no blank here.
+            for (int i = 0; i < 4 && stat >> field; ++i)
+                ;
+            std::error_code ec;
+            if (pid != except && std::atoi(field.c_str()) == getpid() &&
+                fs::read_symlink(entry.path() / "exe", ec).string() == client)
+                return pid;
+        }
+        QThread::msleep(100);
+    } while (timer.elapsed() < timeoutMs);
+    return 0;
+}
+
+// Ends a client that is this process's child, and reaps it.
+void endChild(pid_t pid)
+{
+    kill(pid, SIGTERM);
+    QElapsedTimer timer;
+    timer.start();
+    while (waitpid(pid, nullptr, WNOHANG) == 0) {
+        if (timer.elapsed() > 30000) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            return;
+        }
+        QThread::msleep(50);
+    }
+}
+
+bool waitForLog(const ProgramFolder &folder, const std::string &text, int count, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        const std::string log = readFile(folder / "aulark.log");
+        int found = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++found;
+        if (found >= count)
+            return true;
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(100);
+    }
+}
+
+// The real installer, made to fail: the program folder has a folder where the update has a file.
+// The server offers the same update at every check. Each start by the user hands over once at
+// most: the client that the installer starts again shows the failure and runs the class, and
+// only the user's next start fetches and hands over again.
+TEST_F(HandOver, AFailedInstallIsShownOnceAndTriedAgainAtTheNextStart)
+{
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    fs::copy_file(testsupport::buildProgramDir() / programnames::kUpdater,
+                  folder / programnames::kUpdater, fs::copy_options::overwrite_existing);
+    writeFile(folder / "readme.txt" / "in the way", "a folder where the update has a file");
+    const fs::path tree = work / "tree";
+    writeFile(tree / "readme.txt", "new version");
+    updatetest::make7z(work / "update.7z", tree);
+    classroom::Response archive;
+    archive.contentType = "application/x-7z-compressed";
+    archive.body = QByteArray::fromStdString(readFile(work / "update.7z"));
+    server.setResponse("/update.7z", archive);
+    offerUpdate("/update.7z");
+    const std::string reason = "update not installed again in this start, the installer's last "
+                               "run failed: Error: the last try on '" +
+                               folder.path().string() +
+                               "/readme.txt' failed, error code: 21, Is a directory";
+
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start) + " by the user");
+        Client client(folder, {});
+        EXPECT_EQ(client.waitForExit(), 0) << readFile(folder / "aulark.log");
+        const int pageLoads = server.requestCount("/");
+
+        const pid_t restarted = adoptedClient(0, 60000);
+        ASSERT_GT(restarted, 0) << readFile(folder / "aulark.log");
+        EXPECT_TRUE(waitForLog(folder, reason, start, 90000)) << readFile(folder / "aulark.log");
+        // It runs the class on the old version, and stays.
+        EXPECT_TRUE(server.waitForRequests("/", pageLoads + 1, 90000));
+        EXPECT_TRUE(server.waitForRequests("/ClientAPI/getversion", 2 * start, 90000));
+        QThread::msleep(3000);
+        EXPECT_EQ(kill(restarted, 0), 0);
+        EXPECT_EQ(waitpid(restarted, nullptr, WNOHANG), 0) << "the restarted client ended";
+        EXPECT_EQ(adoptedClient(restarted, 0), 0) << "a second client was started";
+        EXPECT_EQ(server.requestCount("/update.7z"), start);
+        int installerRuns = 0;
+        for (const auto &entry : fs::directory_iterator(folder / "Logs"))
+            installerRuns += entry.path().string().find("_upd.txt") != std::string::npos;
+        EXPECT_EQ(installerRuns, start);
+        // Read and removed: the next start tries again.
+        EXPECT_FALSE(fs::exists(folder / updatefolders::kFailureRecord));
+        EXPECT_TRUE(fs::is_directory(folder / "readme.txt"));
+        endChild(restarted);
+    }
 }
 
 } // namespace
