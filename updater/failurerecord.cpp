@@ -1,5 +1,7 @@
 #include "failurerecord.h"
 
+#include "durablewrite.h"
+
 #include <algorithm>
 #include <cerrno>
 
@@ -15,17 +17,8 @@ int writeFailureRecord(const UpdatePaths &paths, FileOps &files, const std::stri
     int error = files.makeFolder(paths.updatesPath());
     if (error == EEXIST)
         error = 0;
-    const std::string temporary = paths.failureRecordPath() + ".tmp";
     if (error == 0)
-        error = files.writeFile(temporary, text);
-    if (error == 0)
-        error = files.syncFileSystem(paths.updatesPath());
-    if (error == 0)
-        error = files.renameFile(temporary, paths.failureRecordPath());
-    if (error == 0)
-        error = files.syncFolder(paths.updatesPath());
-    if (error != 0)
-        files.removeFile(temporary);
+        error = writeDurably(files, paths.failureRecordPath(), text, paths.updatesPath());
     return error;
 }
 

@@ -1,6 +1,7 @@
 #include "journaledswap.h"
 
 #include "copyrun.h"
+#include "durablewrite.h"
 #include "installerlog.h"
 #include "retries.h"
 #include "stagingname.h"
@@ -70,20 +71,9 @@ int syncFileSystems(const std::vector<std::string> &folders, FileOps &files)
 
 int writeStagingJournal(const Journal &journal, const UpdatePaths &paths, FileOps &files)
 {
-    // Under another name first, written out, then named and the name written out: whoever looks
-    // finds the journal whole, or the one before it, and nothing it names is made before it is on
-    // disk under its name.
-    const std::string temporary = temporaryJournal(paths);
-    int error = files.writeFile(temporary, formatJournal(journal));
-    if (error == 0)
-        error = files.syncFileSystem(paths.updatesPath());
-    if (error == 0)
-        error = files.renameFile(temporary, paths.journalPath());
-    if (error == 0)
-        error = files.syncFolder(paths.updatesPath());
-    if (error != 0)
-        files.removeFile(temporary);
-    return error;
+    // Whoever looks finds the journal whole, or the one before it, and nothing it names is made
+    // before it is on disk under its name.
+    return writeDurably(files, paths.journalPath(), formatJournal(journal), paths.updatesPath());
 }
 
 int writeSwappingJournal(const Journal &journal, const UpdatePaths &paths, FileOps &files)

@@ -73,6 +73,21 @@ void killedAfterOneSwap(const std::string &t, const fs::path &installer, const s
     EXPECT_THROW(updater::runUpdate(paths, killed), Killed);
 }
 
+// The paths, prompt and log of an installer at work on the program folder `prog`.
+struct InstallerRun
+{
+    explicit InstallerRun(const fs::path &prog) : t(prog.string() + "/")
+    {
+        paths.targetDir = t;
+        paths.ownPath = t + "Updater";
+        log.open(t);
+    }
+    std::string t;
+    updater::UpdatePaths paths;
+    updatertest::ScriptedPrompt prompt;
+    updater::InstallerLog log{prompt};
+};
+
 std::map<std::string, std::string> outsideUpdates(const fs::path &folder)
 {
     auto entries = updatertest::snapshot(folder);
@@ -125,12 +140,8 @@ TEST(InterruptedRun, IsFinishedOrUndoneByTheNextRun)
         }
         writeFile(prog / "updates" / "ready" / "y" / "e.txt", "new to the folder");
         const auto before = outsideUpdates(prog);
-        updater::UpdatePaths paths;
-        paths.targetDir = t;
-        paths.ownPath = t + "Updater";
-        updatertest::ScriptedPrompt prompt;
-        updater::InstallerLog log(prompt);
-        log.open(t);
+        InstallerRun run(prog);
+        auto &[_, paths, prompt, log] = run;
         KillingFileOps killing;
         killing.stagesLeft = c.stagesLeft;
         killing.swapsLeft = c.swapsLeft;
@@ -298,12 +309,8 @@ TEST(InterruptedRun, AJournalNamingAnythingOutsideTheFolderIsNotFollowed)
         journal.createdFolders = {p + "empty/"};
         journal.entries = {{p + "v.txt", p + ".v.txt.~upd"}};
         writeFile(prog / "updates" / "install.journal", updater::formatJournal(journal));
-        updater::UpdatePaths paths;
-        paths.targetDir = t;
-        paths.ownPath = t + "Updater";
-        updatertest::ScriptedPrompt prompt;
-        updater::InstallerLog log(prompt);
-        log.open(t);
+        InstallerRun run(prog);
+        auto &[_, paths, prompt, log] = run;
         updater::FileOps files;
         updater::CopyRunServices services{log, prompt, files, {}};
 
@@ -347,12 +354,8 @@ TEST(InterruptedRun, AUsersFileWithAStagingNameSurvivesInstallAndUndo)
             writeFile(prog / "updates" / "ready" / name, "new " + name.substr(0, 1));
         }
         writeFile(prog / ".a.txt.~upd", "the user's own");
-        updater::UpdatePaths paths;
-        paths.targetDir = t;
-        paths.ownPath = t + "Updater";
-        updatertest::ScriptedPrompt prompt;
-        updater::InstallerLog log(prompt);
-        log.open(t);
+        InstallerRun run(prog);
+        auto &[_, paths, prompt, log] = run;
         KillingFileOps killing;
         killing.stagesLeft = c.stagesLeft;
         updater::CopyRunServices services{log, prompt, killing, {}};

@@ -97,13 +97,15 @@ protected:
                                           .toUtf8()));
     }
 
-    void serveUpdateWithRecorder()
+    // An update of "readme.txt", which brings the recorder as the new installer when asked to.
+    void serveUpdate(bool withRecorder)
     {
         const fs::path tree = work / "tree";
         fs::remove_all(tree);
         fs::remove(work / "update.7z");
         writeFile(tree / "readme.txt", "new version");
-        fs::copy_file(INSTALLER_RECORDER, tree / programnames::kUpdater);
+        if (withRecorder)
+            fs::copy_file(INSTALLER_RECORDER, tree / programnames::kUpdater);
         updatetest::make7z(work / "update.7z", tree);
         classroom::Response archive;
         archive.contentType = "application/x-7z-compressed";
@@ -124,7 +126,7 @@ TEST_F(HandOver, StartsTheNewInstallerWithTheClientsArgumentAndEnds)
 {
     for (const auto &[arguments, expected] : kClientArguments) {
         SCOPED_TRACE(expected);
-        serveUpdateWithRecorder();
+        serveUpdate(true);
         fs::remove(folder / "installer-args");
 
         Client client(folder, arguments);
@@ -288,14 +290,7 @@ TEST_F(HandOver, AFailedInstallIsShownOnceAndTriedAgainAtTheNextStart)
     fs::copy_file(testsupport::buildProgramDir() / programnames::kUpdater,
                   folder / programnames::kUpdater, fs::copy_options::overwrite_existing);
     writeFile(folder / "readme.txt" / "in the way", "a folder where the update has a file");
-    const fs::path tree = work / "tree";
-    writeFile(tree / "readme.txt", "new version");
-    updatetest::make7z(work / "update.7z", tree);
-    classroom::Response archive;
-    archive.contentType = "application/x-7z-compressed";
-    archive.body = QByteArray::fromStdString(readFile(work / "update.7z"));
-    server.setResponse("/update.7z", archive);
-    offerUpdate("/update.7z");
+    serveUpdate(false);
     const std::string reason = "update not installed again in this start, the installer's last "
                                "run failed: Error: the last try on '" +
                                folder.path().string() +
