@@ -99,11 +99,13 @@ int runClient(int argc, char **argv)
         updateDialog = std::make_unique<LiveUpdate>(updaterArgs(argc, argv), window.get());
         // At most one hand-over for each start by the user: a failed install is shown, not
         // fetched and handed over again; the user's next start tries once more.
-        QString installFailure = takeInstallFailure(appDir);
-        if (installFailure.isNull() && startedByInstaller)
-            installFailure = QStringLiteral("the installer started this client again already");
+        const QString installFailure = takeInstallFailure(appDir);
         if (!installFailure.isNull())
-            updateDialog->holdUpdate(installFailure);
+            updateDialog->holdUpdate(QStringLiteral("the installer's last run failed: ") +
+                                     installFailure);
+        else if (startedByInstaller)
+            updateDialog->holdUpdate(
+                QStringLiteral("the installer started this client again already"));
         updateDialog->show();
         result = app.exec();
     }

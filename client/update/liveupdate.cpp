@@ -180,9 +180,7 @@ void LiveUpdate::onVersionReply(QNetworkReply *reply)
         linkLabel.clear();
     }
     if (!heldFor.isNull()) {
-        qWarning().noquote() << "update not installed again in this start, the installer's last "
-                                "run failed:"
-                             << heldFor;
+        qWarning().noquote() << "update not fetched in this start," << heldFor;
         updateFailed(0);
         return;
     }

@@ -23,9 +23,9 @@ public:
                const UpdateLimits &limits = UpdateLimits());
     ~LiveUpdate() override;
 
-    // This start of the client neither downloads nor hands over: the installer's last run failed
-    // for `reason`, or it started this client again already. An update that the server offers
-    // then ends in the failure state, with the installer link.
+    // This start of the client neither downloads nor hands over, for `reason`: the installer's
+    // last run failed, or it started this client again already. An update that the server offers
+    // then ends in the failure state, with the installer link, and `reason` goes to the log.
     void holdUpdate(const QString &reason);
 
 public slots:

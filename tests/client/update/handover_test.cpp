@@ -206,6 +206,35 @@ TEST_F(HandOver, AnInterruptedInstallIsHandedOverOnlyOnce)
     EXPECT_EQ(readFile(folder / "installer-runs"), "run\n");
 }
 
+// Whatever the installer does, even when it leaves no record: the client it starts again hands
+// over no more in that start, though the server still offers the update.
+TEST_F(HandOver, AClientStartedAgainByTheInstallerHandsOverNoMore)
+{
+    serveUpdate(true);
+    writeFile(folder / "restart-client", "");
+
+    RestartedClient restarted;
+    Client client(folder, {});
+    EXPECT_EQ(client.waitForExit(), 0) << readFile(folder / "aulark.log");
+    QElapsedTimer timer;
+    timer.start();
+    while (!fs::exists(folder / "installer-pid") && timer.elapsed() < 30000)
+        QThread::msleep(50);
+    restarted.pid = std::atoi(readFile(folder / "installer-pid").c_str());
+    ASSERT_GT(restarted.pid, 0);
+
+    const std::string held =
+        "update not fetched in this start, the installer started this client again already";
+    while (readFile(folder / "aulark.log").find(held) == std::string::npos &&
+           timer.elapsed() < 90000)
+        QThread::msleep(50);
+    EXPECT_NE(readFile(folder / "aulark.log").find(held), std::string::npos)
+        << readFile(folder / "aulark.log");
+    EXPECT_EQ(kill(restarted.pid, 0), 0);
+    EXPECT_EQ(server.requestCount("/update.7z"), 1);
+    EXPECT_EQ(readFile(folder / "installer-runs"), "run\n");
+}
+
 TEST_F(HandOver, AFailedUpdateLeavesTheClientRunning)
 {
     offerUpdate("/missing.7z");
@@ -291,8 +320,8 @@ TEST_F(HandOver, AFailedInstallIsShownOnceAndTriedAgainAtTheNextStart)
                   folder / programnames::kUpdater, fs::copy_options::overwrite_existing);
     writeFile(folder / "readme.txt" / "in the way", "a folder where the update has a file");
     serveUpdate(false);
-    const std::string reason = "update not installed again in this start, the installer's last "
-                               "run failed: Error: the last try on '" +
+    const std::string reason = "update not fetched in this start, the installer's last run "
+                               "failed: Error: the last try on '" +
                                folder.path().string() +
                                "/readme.txt' failed, error code: 21, Is a directory";
 
