@@ -52,14 +52,14 @@ void undoStaging(const Journal &journal, const UpdatePaths &paths, CopyRunServic
     services.log.write("Error: update not undone completely, the journal stays for the next run..");
 }
 
-// The client program, and the program the installer starts afterwards, go in last: whoever finds
-// the new client finds a complete install.
 // The download folder's name at the top of the tree: the mode's own, or the client's.
 bool isUpdateFolderName(const std::string &name, const UpdatePaths &paths)
 {
     return name == paths.updatesFolder || name == updatefolders::kUpdates;
 }
 
+// The client program, and the program the installer starts afterwards, go in last: whoever finds
+// the new client finds a complete install.
 int swapRank(const FileToCopy &file, const UpdatePaths &paths)
 {
     if (file.destination == paths.targetDir + programnames::kClient)

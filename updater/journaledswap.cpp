@@ -173,8 +173,8 @@ bool undoJournaledRun(const Journal &journal, const UpdatePaths &paths, CopyRunS
     for (const JournalEntry &entry : journal.entries) {
         const std::string staged = paths.targetDir + entry.staged;
         const FileIdentity identity = entryIdentityOf(staged);
-        // A staging journal names each staged entry before it is made, under a name that was
-        // free: whatever stands there is the run's own.
+        // A staging journal names each staged entry before it is made, under a staging name that
+        // was free: whatever stands there is the run's own. Later the inode tells.
         const bool ours = journal.staging
                               ? looksStaged(entry.staged.substr(entry.staged.rfind('/') + 1))
                               : identity.inode == entry.newInode;
