@@ -69,6 +69,24 @@ struct RestartedClient
     }
 };
 
+// Whether the client log holds `text` `count` times, within the time.
+bool waitForLog(const ProgramFolder &folder, const std::string &text, int count, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        const std::string log = readFile(folder / "aulark.log");
+        int found = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++found;
+        if (found >= count)
+            return true;
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(100);
+    }
+}
+
 class HandOver : public ::testing::Test
 {
 protected:
@@ -85,6 +103,17 @@ protected:
         writeFile(folder / programnames::kUpdater,
                   "#!/bin/sh\ntouch \"$(dirname \"$0\")/old-installer-ran\"\n");
         fs::permissions(folder / programnames::kUpdater, fs::perms(0755));
+    }
+
+    // The process id that the recorder leaves when it becomes the client again; 0 when it did
+    // not within the time.
+    pid_t restartedByRecorder()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!fs::exists(folder / "installer-pid") && timer.elapsed() < 30000)
+            QThread::msleep(50);
+        return std::atoi(readFile(folder / "installer-pid").c_str());
     }
 
     void offerUpdate(const QString &archivePath)
@@ -188,18 +217,11 @@ TEST_F(HandOver, AnInterruptedInstallIsHandedOverOnlyOnce)
     Client client(folder, {});
     EXPECT_EQ(client.waitForExit(), 0) << readFile(folder / "aulark.log");
     EXPECT_EQ(installerArguments(folder), std::string("davadazeda://start/?") + '\0');
-    QElapsedTimer timer;
-    timer.start();
-    while (!fs::exists(folder / "installer-pid") && timer.elapsed() < 30000)
-        QThread::msleep(50);
-    restarted.pid = std::atoi(readFile(folder / "installer-pid").c_str());
+    restarted.pid = restartedByRecorder();
     ASSERT_GT(restarted.pid, 0);
 
     // The client started again gets as far as its class page, and stays.
-    const std::string warning = "the installer left an interrupted install behind";
-    while (readFile(folder / "aulark.log").find(warning) == std::string::npos &&
-           timer.elapsed() < 90000)
-        QThread::msleep(50);
+    EXPECT_TRUE(waitForLog(folder, "the installer left an interrupted install behind", 1, 90000));
     ASSERT_TRUE(server.waitForRequests("/ClientAPI/getversion", 1, 90000))
         << readFile(folder / "aulark.log");
     EXPECT_EQ(kill(restarted.pid, 0), 0);
@@ -216,19 +238,13 @@ TEST_F(HandOver, AClientStartedAgainByTheInstallerHandsOverNoMore)
     RestartedClient restarted;
     Client client(folder, {});
     EXPECT_EQ(client.waitForExit(), 0) << readFile(folder / "aulark.log");
-    QElapsedTimer timer;
-    timer.start();
-    while (!fs::exists(folder / "installer-pid") && timer.elapsed() < 30000)
-        QThread::msleep(50);
-    restarted.pid = std::atoi(readFile(folder / "installer-pid").c_str());
+    restarted.pid = restartedByRecorder();
     ASSERT_GT(restarted.pid, 0);
 
-    const std::string held =
-        "update not fetched in this start, the installer started this client again already";
-    while (readFile(folder / "aulark.log").find(held) == std::string::npos &&
-           timer.elapsed() < 90000)
-        QThread::msleep(50);
-    EXPECT_NE(readFile(folder / "aulark.log").find(held), std::string::npos)
+    EXPECT_TRUE(waitForLog(folder,
+                           "update not fetched in this start, the installer started this client "
+                           "again already",
+                           1, 90000))
         << readFile(folder / "aulark.log");
     EXPECT_EQ(kill(restarted.pid, 0), 0);
     EXPECT_EQ(server.requestCount("/update.7z"), 1);
@@ -289,23 +305,6 @@ void endChild(pid_t pid)
             return;
         }
         QThread::msleep(50);
-    }
-}
-
-bool waitForLog(const ProgramFolder &folder, const std::string &text, int count, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    for (;;) {
-        const std::string log = readFile(folder / "aulark.log");
-        int found = 0;
-        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
-            ++found;
-        if (found >= count)
-            return true;
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(100);
     }
 }
 
