@@ -6,8 +6,10 @@
 #include "prompt.h"
 #include "retries.h"
 #include "stagingname.h"
+#include "treepath.h"
 
 #include <programnames.h>
+#include <updatefolders.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -26,29 +28,11 @@ struct FileToCopy
     std::string staged;
     bool isLink = false;
     std::string linkTarget;
-    bool isStaged = false;
 };
 
 bool equalsIgnoreCase(const std::string &a, const std::string &b)
 {
     return a.size() == b.size() && strcasecmp(a.c_str(), b.c_str()) == 0;
-}
-
-// A link that cannot lead out of the folder it is installed in, whatever that folder is: relative
-// and without a ".." step.
-bool staysInTree(const std::string &target)
-{
-    if (target.empty() || target[0] == '/')
-        return false;
-    size_t start = 0;
-    for (;;) {
-        const size_t end = target.find('/', start);
-        if (target.compare(start, end == std::string::npos ? end : end - start, "..") == 0)
-            return false;
-        if (end == std::string::npos)
-            return true;
-        start = end + 1;
-    }
 }
 
 // Any folder under the ready folder: the part of it after the ready folder and its separator.
@@ -57,17 +41,21 @@ std::string relativePart(const std::string &path, const std::string &root)
     return path.substr(root.size() + 1);
 }
 
-// What this run staged and created goes again, so that a Cancel leaves the folder as it was.
-void undoStaging(std::vector<FileToCopy> &files, const std::vector<std::string> &createdFolders,
-                 CopyRunServices &services)
+// What this run staged and created goes again, so that a failure or a Cancel leaves the folder as
+// it was; the journal names all of it, and goes with the update folders only once that is done.
+void undoStaging(const Journal &journal, const UpdatePaths &paths, CopyRunServices &services)
 {
-    for (FileToCopy &file : files) {
-        if (file.isStaged)
-            services.files.removeFile(file.staged);
-        file.isStaged = false;
+    if (undoJournaledRun(journal, paths, services)) {
+        clearUpdateFolder(paths, services);
+        return;
     }
-    for (auto it = createdFolders.rbegin(); it != createdFolders.rend(); ++it)
-        services.files.removeEmptyFolder(*it);
+    services.log.write("Error: update not undone completely, the journal stays for the next run..");
+}
+
+// The download folder's name at the top of the tree: the mode's own, or the client's.
+bool isUpdateFolderName(const std::string &name, const UpdatePaths &paths)
+{
+    return name == paths.updatesFolder || name == updatefolders::kUpdates;
 }
 
 // The client program, and the program the installer starts afterwards, go in last: whoever finds
@@ -132,6 +120,12 @@ bool runUpdate(const UpdatePaths &paths, CopyRunServices &services)
         const size_t firstOfFolder = toCopy.size();
         for (const DirEntry &entry : listing.entries) {
             const std::string path = cur + "/" + entry.name;
+            if (cur == root && isUpdateFolderName(entry.name, paths)) {
+                // It would be installed over the hand-over names: the journal, the lock.
+                log.write("Error: bad update, has the update folder! '" + path + "'");
+                clearUpdateFolder(paths, services);
+                return false;
+            }
             if (looksStaged(entry.name)) {
                 // It would take the place of another file's staged copy.
                 log.write("Error: bad update, has a staging name! '" + path + "'");
@@ -171,7 +165,17 @@ bool runUpdate(const UpdatePaths &paths, CopyRunServices &services)
         std::vector<std::string> names;
         for (size_t i = firstOfFolder; i < toCopy.size(); ++i)
             names.push_back(toCopy[i].destination.substr(destinationFolder.size()));
-        const std::vector<std::string> staged = stagingNames(names);
+        // Only names that are free now: an entry that merely looks staged is not this run's to
+        // replace or remove.
+        const auto taken = [&](const std::string &name) {
+            return entryIdentityOf(destinationFolder + name).valid;
+        };
+        for (const std::string &name : names) {
+            if (taken(plainStagingName(name)))
+                log.write("Keeping '" + destinationFolder + plainStagingName(name) +
+                          "', which the installer did not stage..");
+        }
+        const std::vector<std::string> staged = stagingNames(names, taken);
         for (size_t i = firstOfFolder; i < toCopy.size(); ++i)
             toCopy[i].staged = destinationFolder + staged[i - firstOfFolder];
         if (listing.readError != 0) {
@@ -183,29 +187,9 @@ bool runUpdate(const UpdatePaths &paths, CopyRunServices &services)
         }
     }
 
-    std::vector<std::string> createdFolders;
-    for (const std::string &dir : dirsToCreate) {
-        log.write("Forcing dir '" + dir + "'..");
-        const int error = files.makeFolder(dir);
-        if (error == 0) {
-            createdFolders.push_back(dir);
-            continue;
-        }
-        if (error == EEXIST && files.isFolder(dir)) {
-            log.write("Already exists!");
-            continue;
-        }
-        // A file in the folder's place would make every file under it fail later; stop before
-        // any file is touched.
-        log.write("Error: failed to create dir '" + dir + "'..");
-        showErrorBox(&log, services.prompt, "Failed to create directory", error);
-        undoStaging(toCopy, createdFolders, services);
-        clearUpdateFolder(paths, services);
-        return false;
-    }
-
-    // Files are staged in the order found and swapped in the journal's order. The journal now
-    // names what a killed run may have created and staged, with nothing yet in place.
+    // Files are staged in the order found and swapped in the journal's order. Before anything is
+    // made, the journal names on disk all that the run may make: the folders missing now and the
+    // staged entries, with nothing yet in place.
     std::vector<size_t> swapOrder(toCopy.size());
     for (size_t i = 0; i < swapOrder.size(); ++i)
         swapOrder[i] = i;
@@ -216,9 +200,38 @@ bool runUpdate(const UpdatePaths &paths, CopyRunServices &services)
     for (const size_t i : swapOrder)
         journal.entries.push_back(
             {toCopy[i].destination.substr(base), toCopy[i].staged.substr(base)});
-    for (const std::string &dir : createdFolders)
-        journal.createdFolders.push_back(dir.substr(base));
-    writeStagingJournal(journal, paths, files);
+    for (const std::string &dir : dirsToCreate) {
+        if (!entryIdentityOf(dir).valid)
+            journal.createdFolders.push_back(dir.substr(base));
+    }
+    if (const int error = writeStagingJournal(journal, paths, files)) {
+        log.write("Error: failed to write the journal '" + paths.journalPath() +
+                  "', error code: " + std::to_string(error));
+        clearUpdateFolder(paths, services);
+        return false;
+    }
+
+    std::vector<std::string> createdFolders;
+    for (const std::string &dir : dirsToCreate) {
+        log.write("Forcing dir '" + dir + "'..");
+        const int error = files.makeFolder(dir);
+        if (error == 0) {
+            createdFolders.push_back(dir.substr(base));
+            continue;
+        }
+        if (error == EEXIST && files.isFolder(dir)) {
+            log.write("Already exists!");
+            continue;
+        }
+        // A file in the folder's place would make every file under it fail later; stop before
+        // any file is touched.
+        log.write("Error: failed to create dir '" + dir + "'..");
+        showErrorBox(&log, services.prompt, "Failed to create directory", error);
+        undoStaging(journal, paths, services);
+        return false;
+    }
+    // From here on the journal names just the folders this run made.
+    journal.createdFolders = createdFolders;
 
     // Stage every file beside its destination; the program folder itself is not touched yet.
     for (FileToCopy &file : toCopy) {
@@ -229,11 +242,9 @@ bool runUpdate(const UpdatePaths &paths, CopyRunServices &services)
                                : files.stageFile(file.source, file.staged, file.destination);
         });
         if (!staged) {
-            undoStaging(toCopy, createdFolders, services);
-            clearUpdateFolder(paths, services);
+            undoStaging(journal, paths, services);
             return false;
         }
-        file.isStaged = true;
     }
     if (toCopy.empty()) {
         log.write("Update succeed! Clearing folder..");
@@ -252,9 +263,10 @@ bool runUpdate(const UpdatePaths &paths, CopyRunServices &services)
     if (const int error = writeSwappingJournal(journal, paths, files)) {
         log.write("Error: failed to write the journal '" + paths.journalPath() +
                   "', error code: " + std::to_string(error));
-        undoStaging(toCopy, createdFolders, services);
-        files.removeFile(paths.journalPath());
-        log.write("Error: update not completed, keeping '" + root + "' for the next run..");
+        if (undoJournaledRun(journal, paths, services)) {
+            files.removeFile(paths.journalPath());
+            log.write("Error: update not completed, keeping '" + root + "' for the next run..");
+        }
         return false;
     }
     return completeJournaledRun(journal, paths, services) == SwapOutcome::Installed;

@@ -190,9 +190,8 @@ int FileOps::stageFile(const std::string &source, const std::string &temporary,
         mode = destinationInfo.st_mode & 07777;
     }
 
-    // A staged file of an earlier, killed run under the same name is replaced by a fresh one.
-    if (unlink(temporary.c_str()) != 0 && errno != ENOENT)
-        return errno;
+    // The staging name was free when the journal recorded it: whatever stands there now is not
+    // this run's to replace, and the link and the exclusive creation below refuse it.
     // The ready folder lies in the program folder and is cleared once the update is in place, so
     // its file can simply become the new one: a second name for it costs no copy. It is still
     // whole and in place before the swap, and the ready tree stays intact for a second run. Where
@@ -231,8 +230,6 @@ int FileOps::stageLink(const std::string &target, const std::string &temporary,
     };
     if (lstat(destination.c_str(), &destinationInfo) == 0 && S_ISDIR(destinationInfo.st_mode))
         return EISDIR;
-    if (unlink(temporary.c_str()) != 0 && errno != ENOENT)
-        return errno;
     return symlink(target.c_str(), temporary.c_str()) == 0 ? 0 : errno;
 }
 

@@ -55,10 +55,10 @@ public:
     virtual bool isFolder(const std::string &path);
     // Copies `source` into a new file `temporary` beside `destination`, with the source's
     // modification time and the permission bits of `destination` when that exists, else the
-    // source's. Nothing is written to `destination` itself.
+    // source's. Nothing is written to `destination` itself, nor over an entry named `temporary`.
     virtual int stageFile(const std::string &source, const std::string &temporary,
                           const std::string &destination);
-    // Creates the link `temporary` beside `destination`, leading to `target`.
+    // Creates the link `temporary` beside `destination`, leading to `target`; never over an entry.
     virtual int stageLink(const std::string &target, const std::string &temporary,
                           const std::string &destination);
     // The target of a link.

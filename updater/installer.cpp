@@ -2,6 +2,7 @@
 
 #include "copyrun.h"
 #include "crashhook.h"
+#include "failurerecord.h"
 #include "installerlog.h"
 #include "interruptedrun.h"
 #include "ownpath.h"
@@ -103,6 +104,8 @@ void run(int argc, char **argv)
             log.write("Update to: " + targetDir);
             FileOps files;
             CopyRunServices services{log, prompt, files, RetryPolicy{}};
+            // An earlier run's failure must not hold back the client after this run.
+            removeFailureRecord(paths, files);
             // Whatever the mode: a run cut short is finished or undone first.
             if (finishInterruptedRun(paths, services) == Recovery::Stuck) {
                 // The client hands over to the installer whenever it finds the journal: started
@@ -115,7 +118,18 @@ void run(int argc, char **argv)
                     return;
                 }
             } else if (plan.update) {
-                runUpdate(paths, services);
+                const size_t errorsBefore = log.errorLines().size();
+                if (!runUpdate(paths, services)) {
+                    // Nobody sees the installer's boxes: the client started again shows the
+                    // failure instead of fetching and handing over the same update once more.
+                    const auto &errors = log.errorLines();
+                    const std::string reason =
+                        errors.size() > errorsBefore ? errors[errorsBefore] : std::string();
+                    if (const int error = writeFailureRecord(paths, files, reason))
+                        log.write("Error: failed to leave the failure record '" +
+                                  paths.failureRecordPath() +
+                                  "', error code: " + std::to_string(error));
+                }
             }
         }
     }

@@ -66,6 +66,9 @@ void InstallerLog::open(const std::string &folder, std::time_t now)
 
 void InstallerLog::write(const std::string &line)
 {
+    // Kept whether or not there is a file: the failure record needs the reason all the same.
+    if (line.rfind(kErrorPrefix, 0) == 0)
+        m_errorLines.push_back(line);
     if (!isOpen())
         return;
     const std::string bytes = utf8ToUtf16Le(line + "\r\n");

@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace updater {
 
@@ -28,12 +29,16 @@ public:
     // The descriptor, for a crash hook that must close the log before it writes its dump.
     int descriptor() const { return m_fd; }
     const std::string &fileName() const { return m_fileName; }
+    // The lines of this run that began with "Error:", in order, written to a file or not.
+    const std::vector<std::string> &errorLines() const { return m_errorLines; }
 
 private:
     static constexpr int kMaxRunsPerSecond = 100;
+    static constexpr const char kErrorPrefix[] = "Error:";
     Prompt &m_prompt;
     int m_fd = -1;
     std::string m_fileName;
+    std::vector<std::string> m_errorLines;
 };
 
 // "YYYYMMDD_HHMMSS_upd.txt" of the given local time; "YYYYMMDD_HHMMSS_<run>_upd.txt" for the

@@ -75,27 +75,32 @@ std::string formatJournal(const Journal &journal)
     return text + "end\n";
 }
 
-std::optional<Journal> parseJournal(const std::string &text)
+std::optional<Journal> parseJournal(const std::string &text, Journal *readable)
 {
+    Journal journal;
+    const auto flawed = [&]() -> std::optional<Journal> {
+        if (readable)
+            *readable = journal;
+        return std::nullopt;
+    };
     std::istringstream lines(text);
     std::string line;
     if (!std::getline(lines, line) || line != kHeader)
-        return std::nullopt;
-    Journal journal;
+        return flawed();
     if (!std::getline(lines, line) || (line != kStaging && line != kSwapping))
-        return std::nullopt;
+        return flawed();
     journal.staging = line == kStaging;
     while (std::getline(lines, line)) {
         if (line == "end")
             return lines.peek() == std::char_traits<char>::eof() ? std::optional(journal)
-                                                                 : std::nullopt;
+                                                                 : flawed();
         std::istringstream fields(line);
         std::string kind;
         fields >> kind;
         if (kind == "folder") {
             std::string folder, path;
             if (!(fields >> folder) || !fields.eof() || !unescape(folder, path))
-                return std::nullopt;
+                return flawed();
             journal.createdFolders.push_back(path);
             continue;
         }
@@ -104,19 +109,19 @@ std::optional<Journal> parseJournal(const std::string &text)
         if (kind != "entry" || !(fields >> newInode >> oldInode >> destination >> staged) ||
             !fields.eof() || !unescape(destination, entry.destination) ||
             !unescape(staged, entry.staged))
-            return std::nullopt;
+            return flawed();
         if (journal.staging) {
             if (newInode != "-" || oldInode != "-")
-                return std::nullopt;
+                return flawed();
         } else {
             entry.hadOld = oldInode != "-";
             if (!parseInode(newInode, entry.newInode) ||
                 (entry.hadOld && !parseInode(oldInode, entry.oldInode)))
-                return std::nullopt;
+                return flawed();
         }
         journal.entries.push_back(entry);
     }
-    return std::nullopt; // cut short: no end line
+    return flawed(); // cut short: no end line
 }
 
 } // namespace updater

@@ -37,7 +37,8 @@ struct Journal
 // inode or -> <destination> <staged>" lines, and "end". Bytes of a path that would end or split a
 // line are written as %XX.
 std::string formatJournal(const Journal &journal);
-// Nothing for a text that is not a whole journal.
-std::optional<Journal> parseJournal(const std::string &text);
+// Nothing for a text that is not a whole journal; `readable`, when given, then gets what was read
+// before the first flaw.
+std::optional<Journal> parseJournal(const std::string &text, Journal *readable = nullptr);
 
 } // namespace updater

@@ -3,12 +3,36 @@
 #include "fileops.h"
 #include "installerlog.h"
 #include "journaledswap.h"
+#include "treepath.h"
 
 #include <algorithm>
 #include <fstream>
 #include <iterator>
 
 namespace updater {
+
+namespace {
+
+// Keeps of `journal` only what comes before its first path that does not name an entry inside
+// the program folder; true when nothing had to go.
+bool keepInsideFolder(Journal &journal, const std::string &targetDir)
+{
+    const auto inside = [&](const std::string &path) { return namesEntryInside(targetDir, path); };
+    auto folder =
+        std::find_if_not(journal.createdFolders.begin(), journal.createdFolders.end(), inside);
+    auto entry = std::find_if_not(
+        journal.entries.begin(), journal.entries.end(),
+        [&](const JournalEntry &e) { return inside(e.destination) && inside(e.staged); });
+    // Folders are written before entries: a flaw among them ends the readable part there.
+    if (folder != journal.createdFolders.end())
+        entry = journal.entries.begin();
+    const bool whole = folder == journal.createdFolders.end() && entry == journal.entries.end();
+    journal.createdFolders.erase(folder, journal.createdFolders.end());
+    journal.entries.erase(entry, journal.entries.end());
+    return whole;
+}
+
+} // namespace
 
 Recovery finishInterruptedRun(const UpdatePaths &paths, CopyRunServices &services)
 {
@@ -20,9 +44,23 @@ Recovery finishInterruptedRun(const UpdatePaths &paths, CopyRunServices &service
     if (!in)
         return Recovery::NothingFound;
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const std::optional<Journal> journal = parseJournal(text);
+    Journal readable;
+    std::optional<Journal> journal = parseJournal(text, &readable);
+    if (journal) {
+        readable = *journal;
+        if (!keepInsideFolder(readable, paths.targetDir))
+            journal.reset();
+    } else {
+        keepInsideFolder(readable, paths.targetDir);
+    }
     if (!journal) {
+        // Nothing outside the folder is touched, and nothing the readable part names is left
+        // behind without a journal that names it.
         log.write("Error: cannot read the journal '" + journalPath + "', removing it..");
+        if (!undoJournaledRun(readable, paths, services)) {
+            log.write("Error: the journal '" + journalPath + "' stays for the next run..");
+            return Recovery::Stuck;
+        }
         services.files.removeFile(journalPath);
         return Recovery::Discarded;
     }
@@ -32,12 +70,10 @@ Recovery finishInterruptedRun(const UpdatePaths &paths, CopyRunServices &service
         // for a new run.
         log.write("Found an interrupted update in '" + journalPath +
                   "' that had put nothing in place, undoing it..");
-        for (const JournalEntry &entry : journal->entries) {
-            if (entryIdentityOf(paths.targetDir + entry.staged).valid)
-                services.files.removeFile(paths.targetDir + entry.staged);
+        if (!undoJournaledRun(*journal, paths, services)) {
+            log.write("Error: the journal '" + journalPath + "' stays for the next run..");
+            return Recovery::Stuck;
         }
-        for (auto it = journal->createdFolders.rbegin(); it != journal->createdFolders.rend(); ++it)
-            services.files.removeEmptyFolder(paths.targetDir + *it);
         services.files.removeFile(journalPath);
         log.write("Interrupted update undone..");
         return Recovery::Undone;

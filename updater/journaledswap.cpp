@@ -1,8 +1,10 @@
 #include "journaledswap.h"
 
 #include "copyrun.h"
+#include "durablewrite.h"
 #include "installerlog.h"
 #include "retries.h"
+#include "stagingname.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -69,12 +71,9 @@ int syncFileSystems(const std::vector<std::string> &folders, FileOps &files)
 
 int writeStagingJournal(const Journal &journal, const UpdatePaths &paths, FileOps &files)
 {
-    // Under another name first: whoever looks finds the journal whole, or the one before it.
-    const std::string temporary = temporaryJournal(paths);
-    int error = files.writeFile(temporary, formatJournal(journal));
-    if (error == 0)
-        error = files.renameFile(temporary, paths.journalPath());
-    return error;
+    // Whoever looks finds the journal whole, or the one before it, and nothing it names is made
+    // before it is on disk under its name.
+    return writeDurably(files, paths.journalPath(), formatJournal(journal), paths.updatesPath());
 }
 
 int writeSwappingJournal(const Journal &journal, const UpdatePaths &paths, FileOps &files)
@@ -90,10 +89,10 @@ int writeSwappingJournal(const Journal &journal, const UpdatePaths &paths, FileO
         error = files.renameFile(temporary, paths.journalPath());
     if (error == 0)
         error = files.syncFolder(paths.updatesPath());
-    if (error != 0) {
+    // The journal under its name, the one before or this one, still names every staged entry:
+    // it goes only once they are undone.
+    if (error != 0)
         files.removeFile(temporary);
-        files.removeFile(paths.journalPath());
-    }
     return error;
 }
 
@@ -140,46 +139,69 @@ SwapOutcome completeJournaledRun(const Journal &journal, const UpdatePaths &path
     return SwapOutcome::Installed;
 }
 
-SwapOutcome rollBackJournaledRun(const Journal &journal, const UpdatePaths &paths,
-                                 CopyRunServices &services)
+bool undoJournaledRun(const Journal &journal, const UpdatePaths &paths, CopyRunServices &services)
 {
     InstallerLog &log = services.log;
     FileOps &files = services.files;
-    log.write("Rolling back the update..");
-    bool whole = true;
-    for (auto it = journal.entries.rbegin(); it != journal.entries.rend(); ++it) {
-        if (entryState(*it, paths) != EntryState::InPlace)
-            continue;
-        const std::string destination = paths.targetDir + it->destination;
-        const std::string staged = paths.targetDir + it->staged;
-        const FileIdentity old = entryIdentityOf(staged);
-        int error = 0;
-        if (it->hadOld ? !old.valid || old.inode != it->oldInode : old.valid)
-            error = ESTALE; // the old entry is not where the journal keeps it
-        else
-            error = files.takeOutOfPlace(staged, destination);
-        if (error != 0) {
-            log.write("Error: failed to put the old '" + destination + "' back, " +
-                      errorText(error));
-            whole = false;
+    const std::vector<std::string> folders = touchedFolders(journal, paths);
+    if (!journal.staging) {
+        bool whole = true;
+        for (auto it = journal.entries.rbegin(); it != journal.entries.rend(); ++it) {
+            if (entryState(*it, paths) != EntryState::InPlace)
+                continue;
+            const std::string destination = paths.targetDir + it->destination;
+            const std::string staged = paths.targetDir + it->staged;
+            const FileIdentity old = entryIdentityOf(staged);
+            int error = 0;
+            if (it->hadOld ? !old.valid || old.inode != it->oldInode : old.valid)
+                error = ESTALE; // the old entry is not where the journal keeps it
+            else
+                error = files.takeOutOfPlace(staged, destination);
+            if (error != 0) {
+                log.write("Error: failed to put the old '" + destination + "' back, " +
+                          errorText(error));
+                whole = false;
+            }
         }
-    }
-    const int error = syncFileSystems(touchedFolders(journal, paths), files);
-    if (!whole || error != 0) {
+        // The old entries are back for good before the new ones, their only other copy, go.
+        const int error = syncFileSystems(folders, files);
         if (error != 0)
             log.write("Error: failed to write out the old files, " + errorText(error));
-        log.write("Error: update not rolled back completely, the journal stays for the next run..");
-        return SwapOutcome::Stuck;
+        if (!whole || error != 0)
+            return false;
     }
     for (const JournalEntry &entry : journal.entries) {
         const std::string staged = paths.targetDir + entry.staged;
         const FileIdentity identity = entryIdentityOf(staged);
-        if (identity.valid && identity.inode == entry.newInode)
+        // A staging journal names each staged entry before it is made, under a staging name that
+        // was free: whatever stands there is the run's own. Later the inode tells.
+        const bool ours = journal.staging
+                              ? looksStaged(entry.staged.substr(entry.staged.rfind('/') + 1))
+                              : identity.inode == entry.newInode;
+        if (identity.valid && ours)
             files.removeFile(staged);
     }
     for (auto it = journal.createdFolders.rbegin(); it != journal.createdFolders.rend(); ++it)
         files.removeEmptyFolder(paths.targetDir + *it);
-    files.removeFile(paths.journalPath());
+    // The journal is all that names these leftovers: it may go only once their removal is on disk.
+    if (const int error = syncFileSystems(folders, files)) {
+        log.write("Error: failed to write out the removal of the staged files, " +
+                  errorText(error));
+        return false;
+    }
+    return true;
+}
+
+SwapOutcome rollBackJournaledRun(const Journal &journal, const UpdatePaths &paths,
+                                 CopyRunServices &services)
+{
+    InstallerLog &log = services.log;
+    log.write("Rolling back the update..");
+    if (!undoJournaledRun(journal, paths, services)) {
+        log.write("Error: update not rolled back completely, the journal stays for the next run..");
+        return SwapOutcome::Stuck;
+    }
+    services.files.removeFile(paths.journalPath());
     log.write("Error: update rolled back, keeping '" + paths.readyPath() + "' for the next run..");
     return SwapOutcome::RolledBack;
 }

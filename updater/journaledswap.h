@@ -26,7 +26,8 @@ enum class SwapOutcome
     Stuck       // could not be taken either way; the journal stays for the next run
 };
 
-// Writes the journal of a run that has put nothing in place yet, in one step.
+// Writes the journal of a run that has put nothing in place yet, in one step, and makes it
+// durable: what it names may be made once it returns 0.
 int writeStagingJournal(const Journal &journal, const UpdatePaths &paths, FileOps &files);
 
 // Writes the journal of a run that has staged everything and makes it, and everything staged,
@@ -39,8 +40,13 @@ int writeSwappingJournal(const Journal &journal, const UpdatePaths &paths, FileO
 SwapOutcome completeJournaledRun(const Journal &journal, const UpdatePaths &paths,
                                  CopyRunServices &services);
 
-// Swaps back every entry in place, in reverse order, and removes what the run staged and created,
-// and the journal.
+// Takes back what the journal's run did: swaps back every entry in place, in reverse order, and
+// removes what the run staged and the folders it created (when empty), each step written out
+// before the next. The journal itself stays: it may go once this returns true, which means the
+// folder is as it was before the run.
+bool undoJournaledRun(const Journal &journal, const UpdatePaths &paths, CopyRunServices &services);
+
+// Undoes the run and removes its journal.
 SwapOutcome rollBackJournaledRun(const Journal &journal, const UpdatePaths &paths,
                                  CopyRunServices &services);
 

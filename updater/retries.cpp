@@ -22,8 +22,8 @@ bool withRetries(const std::string &destination, CopyRunServices &services,
             std::this_thread::sleep_for(services.retry.pause);
         }
         char buffer[256];
-        services.log.write("Error: the last try failed, error code: " + std::to_string(error) +
-                           ", " + strerror_r(error, buffer, sizeof buffer));
+        services.log.write("Error: the last try on '" + destination + "' failed, error code: " +
+                           std::to_string(error) + ", " + strerror_r(error, buffer, sizeof buffer));
         services.log.write("Error: failed to copy, asking to retry..");
         const std::string text =
             "Failed to update quorvel :(\n" + destination + " is not accessible.";

@@ -39,23 +39,36 @@ bool looksStaged(const std::string &name)
     return updatefolders::looksStaged(name);
 }
 
-std::vector<std::string> stagingNames(const std::vector<std::string> &names)
+std::string plainStagingName(const std::string &name)
+{
+    return "." + name + kStagingSuffix;
+}
+
+std::vector<std::string> stagingNames(const std::vector<std::string> &names,
+                                      const std::function<bool(const std::string &)> &taken)
 {
     std::vector<std::string> staged(names.size());
-    std::set<std::string> taken;
+    std::set<std::string> given;
+    const auto isFree = [&](const std::string &name) {
+        return !given.count(name) && !(taken && taken(name));
+    };
     // The names that fit come first, so that a hashed name never takes the one another file's
     // plain staging name needs.
     for (size_t i = 0; i < names.size(); ++i) {
-        if (names[i].size() + 1 + kSuffixLength <= kNameMax) {
-            staged[i] = "." + names[i] + kStagingSuffix;
-            taken.insert(staged[i]);
+        const std::string plain = plainStagingName(names[i]);
+        if (names[i].size() + 1 + kSuffixLength <= kNameMax && isFree(plain)) {
+            staged[i] = plain;
+            given.insert(plain);
         }
     }
     for (size_t i = 0; i < names.size(); ++i) {
         if (!staged[i].empty())
             continue;
-        for (int counter = 0; staged[i].empty() || !taken.insert(staged[i]).second; ++counter)
-            staged[i] = hashedName(names[i], counter);
+        int counter = 0;
+        while (!isFree(hashedName(names[i], counter)))
+            ++counter;
+        staged[i] = hashedName(names[i], counter);
+        given.insert(staged[i]);
     }
     return staged;
 }

@@ -2,6 +2,7 @@
 
 #include "updatefolders.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,14 @@ using updatefolders::kStagingSuffix;
 // place of the staged copy of another file.
 bool looksStaged(const std::string &name);
 
-// The staging names, in one folder, of the files `names` of that folder: ".<name>.~upd" where that
-// fits a file name, else a short name made from a hash of the name; all distinct. The same names
-// in the same order always give the same staging names.
-std::vector<std::string> stagingNames(const std::vector<std::string> &names);
+// The staging name a file gets when it is free and fits: ".<name>.~upd".
+std::string plainStagingName(const std::string &name);
+
+// The staging names, in one folder, of the files `names` of that folder: the plain one where that
+// fits a file name and is not `taken`, else a short name made from a hash of the name; all
+// distinct, none taken. The same names in the same order, with the same names taken, always give
+// the same staging names.
+std::vector<std::string> stagingNames(const std::vector<std::string> &names,
+                                      const std::function<bool(const std::string &)> &taken = {});
 
 } // namespace updater

@@ -15,4 +15,9 @@ std::string UpdatePaths::journalPath() const
     return updatesPath() + "/" + updatefolders::kJournalName;
 }
 
+std::string UpdatePaths::failureRecordPath() const
+{
+    return updatesPath() + "/" + updatefolders::kFailureRecordName;
+}
+
 } // namespace updater

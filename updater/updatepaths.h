@@ -24,6 +24,8 @@ struct UpdatePaths
     std::string updatesPath() const { return targetDir + updatesFolder; }
     // The record of an install under way, kept in the download folder.
     std::string journalPath() const;
+    // The record of a failed or rolled-back run, beside the journal.
+    std::string failureRecordPath() const;
 };
 
 } // namespace updater

@@ -8,6 +8,7 @@
 #include "crash/exceptionfilters.h"
 #include "startupsteps.h"
 #include "update/installerhandover.h"
+#include "update/installfailure.h"
 #include "update/liveupdate.h"
 #include "widgets/akmessagebox.h"
 #include "windows/akmainwindow.h"
@@ -46,12 +47,13 @@ int runClient(int argc, char **argv)
     // application object, the single-instance lock and any window: the installer needs neither
     // a display nor the lock (it ends every client of this folder and keeps its own lock), and a
     // running instance must not keep the folder from being repaired.
-    switch (interruptedInstallAtStart(appDir)) {
+    const bool startedByInstaller = takeHandOverMark();
+    switch (interruptedInstallAtStart(appDir, startedByInstaller)) {
     case InterruptedInstall::None:
         break;
     case InterruptedInstall::HandOver:
         qInfo() << "an interrupted install was found, handing over to the installer";
-        handOverInterruptedInstall(appDir, updaterArgs(argc, argv));
+        handOverToInstaller(appDir, updaterArgs(argc, argv));
         qWarning() << "starting the installed version as it is";
         break;
     case InterruptedInstall::LeftByInstaller:
@@ -106,6 +108,15 @@ int runClient(int argc, char **argv)
     } else {
         // Its version check hides it again when there is no update.
         updateDialog = std::make_unique<LiveUpdate>(updaterArgs(argc, argv), window.get());
+        // At most one hand-over for each start by the user: a failed install is shown, not
+        // fetched and handed over again; the user's next start tries once more.
+        const QString installFailure = takeInstallFailure(appDir);
+        if (!installFailure.isNull())
+            updateDialog->holdUpdate(QStringLiteral("the installer's last run failed: ") +
+                                     installFailure);
+        else if (startedByInstaller)
+            updateDialog->holdUpdate(
+                QStringLiteral("the installer started this client again already"));
         updateDialog->show();
         result = app.exec();
     }

@@ -18,9 +18,9 @@
 
 namespace {
 
-// Set in the installer's environment by a hand-over at start; the installer passes its
-// environment on to the client it starts again.
-const char kHandedOverMark[] = "AULARK_INTERRUPTED_INSTALL_HANDED_OVER";
+// Set in the installer's environment by every hand-over; the installer passes its environment on
+// to the client it starts again.
+const char kHandedOverMark[] = "AULARK_HANDED_OVER";
 
 // Ends the process at once, as the installer expects: no destructor, exit handler or event loop
 // runs, and the worker thread is left as it is. The log lock is kept to the end so that no other
@@ -35,17 +35,21 @@ const char kHandedOverMark[] = "AULARK_INTERRUPTED_INSTALL_HANDED_OVER";
 
 } // namespace
 
-InterruptedInstall interruptedInstallAtStart(const QString &appDir)
+bool takeHandOverMark()
 {
     const bool handedOver = qEnvironmentVariableIsSet(kHandedOverMark);
-    // Only for this start: the programs this client starts later are no longer part of it.
     qunsetenv(kHandedOverMark);
+    return handedOver;
+}
+
+InterruptedInstall interruptedInstallAtStart(const QString &appDir, bool startedByInstaller)
+{
     // Whatever stands under that name: the installer decides what it means.
     const QFileInfo journal(appDir + QString::fromLatin1(updatefolders::kUpdates) +
                             QLatin1Char('/') + QString::fromLatin1(updatefolders::kJournalName));
     if (!journal.exists() && !journal.isSymLink())
         return InterruptedInstall::None;
-    return handedOver ? InterruptedInstall::LeftByInstaller : InterruptedInstall::HandOver;
+    return startedByInstaller ? InterruptedInstall::LeftByInstaller : InterruptedInstall::HandOver;
 }
 
 void handOverToInstaller(const QString &appDir, const QString &updaterArgs)
@@ -53,18 +57,13 @@ void handOverToInstaller(const QString &appDir, const QString &updaterArgs)
     // From the program folder by its full name: a bare name would be looked up along PATH.
     const QString installer =
         QFileInfo(appDir + QString::fromLatin1(programnames::kUpdater)).absoluteFilePath();
+    qputenv(kHandedOverMark, "1");
     // The installer inherits only the standard streams: the single-instance lock among the
     // client's descriptors would keep the client it starts again from running.
     const int error = processes::startProgram(QFile::encodeName(installer).toStdString(),
                                               {updaterArgs.toLocal8Bit().toStdString()});
     if (error == 0)
         endClientNow();
-    qWarning() << "the installer could not be started:" << installer << strerror(error);
-}
-
-void handOverInterruptedInstall(const QString &appDir, const QString &updaterArgs)
-{
-    qputenv(kHandedOverMark, "1");
-    handOverToInstaller(appDir, updaterArgs);
     qunsetenv(kHandedOverMark);
+    qWarning() << "the installer could not be started:" << installer << strerror(error);
 }

@@ -103,6 +103,11 @@ LiveUpdate::~LiveUpdate()
     delete thread;
 }
 
+void LiveUpdate::holdUpdate(const QString &reason)
+{
+    heldFor = reason.isEmpty() ? QStringLiteral("no reason given") : reason;
+}
+
 void LiveUpdate::checkVersion(QString version)
 {
     statusLabel.show();
@@ -182,6 +187,11 @@ void LiveUpdate::onVersionReply(QNetworkReply *reply)
     } else {
         qWarning() << "install link refused:" << install;
         linkLabel.clear();
+    }
+    if (!heldFor.isNull()) {
+        qWarning().noquote() << "update not fetched in this start," << heldFor;
+        updateFailed(0);
+        return;
     }
     if (!isUpdateAddress(update)) {
         qWarning().noquote() << "update address refused:" << update;

@@ -23,6 +23,11 @@ public:
                const UpdateLimits &limits = UpdateLimits());
     ~LiveUpdate() override;
 
+    // This start of the client neither downloads nor hands over, for `reason`: the installer's
+    // last run failed, or it started this client again already. An update that the server offers
+    // then ends in the failure state, with the installer link, and `reason` goes to the log.
+    void holdUpdate(const QString &reason);
+
 public slots:
     void downloadProgress(qint64, qint64);
     void updateFailed(int res);
@@ -46,4 +51,6 @@ private:
     // Handed to the installer, which gives it back to the client it starts again.
     QString updaterArgs;
     UpdateLimits limits;
+    // Set by holdUpdate: why no update is fetched in this start.
+    QString heldFor;
 };

@@ -225,6 +225,15 @@ bool holdsStagedEntry(const fs::path &folder)
 // Entries an update tree may hold beside its plain files, each with what becomes of it.
 TEST_F(CopyRunTest, TreeEntriesOfEveryKindHaveTheirOutcome)
 {
+    // Refused as the tree is listed: no folder is made and nothing is staged.
+    const auto expectRefusedWhileListing = [&](const Lines &lines, const std::string &entry) {
+        EXPECT_TRUE(contains(lines, "Error: bad update, has the update folder! '" + readyPath() +
+                                        "/" + entry + "'"));
+        for (const std::string &line : lines) {
+            EXPECT_NE(line.rfind("Forcing dir", 0), 0u) << line;
+            EXPECT_NE(line.rfind("Copying file", 0), 0u) << line;
+        }
+    };
     // 85 characters of 3 bytes: a name of 255 bytes, the most a file name may have.
     std::string longName;
     for (int i = 0; i < 85; ++i)
@@ -261,6 +270,18 @@ TEST_F(CopyRunTest, TreeEntriesOfEveryKindHaveTheirOutcome)
              EXPECT_FALSE(contains(lines, "Update succeed! Clearing folder.."));
              EXPECT_EQ(readFile(prog / "x"), "old x");
          }},
+        {"an update folder at the top, with a journal",
+         [&] {
+             ready("x", "new x");
+             ready("updates/install.journal", "would be taken for the installer's own");
+             writeFile(prog / "x", "old x");
+         },
+         false, [&](const Lines &lines) { expectRefusedWhileListing(lines, "updates"); }},
+        {"an update folder at the top, with a lock",
+         [&] { ready("updates/install.lock", "would replace the live lock"); }, false,
+         [&](const Lines &lines) { expectRefusedWhileListing(lines, "updates"); }},
+        {"an update folder further down", [&] { ready("a/updates/x", "new nested"); }, true,
+         [&](const Lines &) { EXPECT_EQ(readFile(prog / "a" / "updates" / "x"), "new nested"); }},
         {"links that stay in the tree",
          [&] {
              ready("lib/libfoo.so.2", "new library");
@@ -391,8 +412,9 @@ TEST_F(CopyRunTest, FileBusyForGoodAsksAndCancelLeavesTheFolderAsItWas)
               2);
     // Each round that failed says why, just before the question.
     const auto reason = std::find(lines.begin(), lines.end(),
-                                  "Error: the last try failed, error code: 16, Device or resource "
-                                  "busy");
+                                  "Error: the last try on '" + t +
+                                      "/m/busy.bin' failed, error code: 16, Device or resource "
+                                      "busy");
     ASSERT_NE(reason, lines.end());
     EXPECT_EQ(*std::next(reason), "Error: failed to copy, asking to retry..");
     EXPECT_EQ(std::count(lines.begin(), lines.end(), *reason), 2);
@@ -560,6 +582,8 @@ TEST(StageAndSwap, ReplaceTheDestinationWhetherLinkedOrCopied)
         ASSERT_EQ(files.takeOutOfPlace(staged, destination), 0);
         EXPECT_EQ(readFile(destination), "old client");
         EXPECT_EQ(readFile(staged), "new client");
+        // A staging name is never staged over: the next case needs it free.
+        fs::remove(staged);
         fs::remove_all(ready);
     }
 }

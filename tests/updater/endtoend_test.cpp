@@ -4,11 +4,13 @@
 #include <processterminate.h>
 #include <programnames.h>
 #include <programstart.h>
+#include <updatefolders.h>
 #include <updatelock.h>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -111,6 +113,64 @@ TEST(InstallerRun, EndsWithZeroWhateverHappens)
         const Lines lines = updatertest::readLogLines(updatertest::onlyLogFile(folder.path()));
         ASSERT_GE(lines.size(), c.lastLines.size());
         EXPECT_EQ(Lines(lines.end() - c.lastLines.size(), lines.end()), c.lastLines);
+    }
+}
+
+// No user sees the installer's boxes: a failed or refused run leaves its reason for the client it
+// starts again, and a run that installs clears a record left from before, which would otherwise
+// hold back the next update.
+TEST(InstallerRun, AFailedRunLeavesItsRecordAndOneThatInstallsClearsAnOldOne)
+{
+    const struct
+    {
+        const char *label;
+        std::function<void(const fs::path &)> setUp;
+        // The record's first line; empty: no record.
+        std::string reason;
+    } cases[] = {
+        {"a folder where the update has a file",
+         [](const fs::path &prog) {
+             writeFile(prog / "updates" / "ready" / "readme.txt", "new");
+             writeFile(prog / "readme.txt" / "in the way", "old");
+         },
+         "Error: the last try on '{t}readme.txt' failed, error code: 21, Is a directory"},
+        {"a tree that would install over the hand-over names",
+         [](const fs::path &prog) {
+             writeFile(prog / "updates" / "ready" / "updates" / "install.lock", "new");
+         },
+         "Error: bad update, has the update folder! '{t}updates/ready/updates'"},
+        {"an update that installs, with an old record",
+         [](const fs::path &prog) {
+             writeFile(prog / "updates" / "ready" / "readme.txt", "new");
+             writeFile(prog / updatefolders::kUpdates / updatefolders::kFailureRecordName,
+                       "Error: an earlier run failed\n");
+         },
+         ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        testsupport::ProgramFolder folder;
+        const fs::path updater = folder.copyFromBuild(programnames::kUpdater);
+        const std::string t = folder.path().string() + "/";
+        c.setUp(folder.path());
+
+        const int status = updatertest::runProgram(updater.string(), {"davadazeda://start/?"});
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        const Lines lines = updatertest::readLogLines(updatertest::onlyLogFile(folder.path()));
+        EXPECT_EQ(lines.back(), "Executed Aulark, closing log and quiting..");
+        if (c.reason.empty()) {
+            EXPECT_EQ(readFile(folder / "readme.txt"), "new");
+            EXPECT_FALSE(fs::exists(folder / "updates"));
+            continue;
+        }
+        std::string reason = c.reason;
+        reason.replace(reason.find("{t}"), 3, t);
+        EXPECT_EQ(readFile(folder / updatefolders::kUpdates / updatefolders::kFailureRecordName),
+                  reason + "\ninstalling '" + t + "updates/ready' into '" + t + "'\n");
+        EXPECT_FALSE(fs::exists(folder / updatefolders::kUpdates /
+                                (std::string(updatefolders::kFailureRecordName) + ".tmp")));
+        EXPECT_FALSE(fs::exists(folder / updatefolders::kUpdates / updatefolders::kJournalName));
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <copyrun.h>
 #include <installerlog.h>
+#include <installjournal.h>
 #include <interruptedrun.h>
 #include <programnames.h>
 #include <stagingname.h>
@@ -72,6 +73,21 @@ void killedAfterOneSwap(const std::string &t, const fs::path &installer, const s
     EXPECT_THROW(updater::runUpdate(paths, killed), Killed);
 }
 
+// The paths, prompt and log of an installer at work on the program folder `prog`.
+struct InstallerRun
+{
+    explicit InstallerRun(const fs::path &prog) : t(prog.string() + "/")
+    {
+        paths.targetDir = t;
+        paths.ownPath = t + "Updater";
+        log.open(t);
+    }
+    std::string t;
+    updater::UpdatePaths paths;
+    updatertest::ScriptedPrompt prompt;
+    updater::InstallerLog log{prompt};
+};
+
 std::map<std::string, std::string> outsideUpdates(const fs::path &folder)
 {
     auto entries = updatertest::snapshot(folder);
@@ -124,12 +140,8 @@ TEST(InterruptedRun, IsFinishedOrUndoneByTheNextRun)
         }
         writeFile(prog / "updates" / "ready" / "y" / "e.txt", "new to the folder");
         const auto before = outsideUpdates(prog);
-        updater::UpdatePaths paths;
-        paths.targetDir = t;
-        paths.ownPath = t + "Updater";
-        updatertest::ScriptedPrompt prompt;
-        updater::InstallerLog log(prompt);
-        log.open(t);
+        InstallerRun run(prog);
+        auto &[_, paths, prompt, log] = run;
         KillingFileOps killing;
         killing.stagesLeft = c.stagesLeft;
         killing.swapsLeft = c.swapsLeft;
@@ -164,8 +176,18 @@ TEST(InterruptedRun, IsFinishedOrUndoneByTheNextRun)
             EXPECT_EQ(readFile(prog / "y" / "e.txt"), "new to the folder");
             EXPECT_FALSE(fs::exists(prog / "updates" / "ready"));
         }
-        for (const auto &[name, value] : updatertest::snapshot(prog))
-            EXPECT_FALSE(updater::looksStaged(fs::path(name).filename())) << name;
+        // Staged entries that only the lost part of a journal named are no longer known as the
+        // installer's own: they stay, each named in the log.
+        const Lines after = updatertest::readLogLines(log.fileName());
+        for (const auto &[name, value] : updatertest::snapshot(prog)) {
+            if (!updater::looksStaged(fs::path(name).filename()))
+                continue;
+            EXPECT_EQ(c.expected, updater::Recovery::Discarded) << name;
+            EXPECT_NE(std::find(after.begin(), after.end(),
+                                "Keeping '" + t + name + "', which the installer did not stage.."),
+                      after.end())
+                << name;
+        }
         // Nothing is left to do for a further run.
         EXPECT_EQ(updater::finishInterruptedRun(paths, services), updater::Recovery::NothingFound);
     }
@@ -234,6 +256,129 @@ TEST(InterruptedRun, OneThatCanBeNeitherFinishedNorUndoneDoesNotStartTheClient)
                                 programnames::kClient + "..");
     for (const std::string &line : lines)
         EXPECT_EQ(line.rfind("Executed", 0), std::string::npos) << line;
+}
+
+// A journal is the installer's own record, but whatever it names is checked before anything is
+// done to it: a path that leaves the program folder makes the journal unreadable, and nothing
+// outside the folder is touched.
+TEST(InterruptedRun, AJournalNamingAnythingOutsideTheFolderIsNotFollowed)
+{
+    const struct
+    {
+        const char *label;
+        // The folder prefix under which the journal names the victims.
+        std::function<std::string(const fs::path &prog, const fs::path &outside)> prefix;
+        updater::Recovery expected;
+    } cases[] = {
+        {"a path with ..", [](const fs::path &, const fs::path &) { return "../outside/"; },
+         updater::Recovery::Discarded},
+        {"an absolute path",
+         [](const fs::path &, const fs::path &outside) { return outside.string() + "/"; },
+         updater::Recovery::Discarded},
+        {"a path through a link out of the folder",
+         [](const fs::path &prog, const fs::path &outside) {
+             fs::create_directory_symlink(outside, prog / "out");
+             return "out/";
+         },
+         updater::Recovery::Discarded},
+        {"a path inside the folder",
+         [](const fs::path &prog, const fs::path &) {
+             fs::create_directory(prog / "in");
+             return "in/";
+         },
+         updater::Recovery::Undone},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        const fs::path prog = dir / "prog";
+        const fs::path outside = dir / "outside";
+        const std::string t = prog.string() + "/";
+        writeFile(prog / "a.txt", "old a");
+        // Victims: what a run would have staged and created there.
+        writeFile(outside / "v.txt", "victim");
+        writeFile(outside / ".v.txt.~upd", "victim's neighbour");
+        fs::create_directory(outside / "empty");
+        const std::string p = c.prefix(prog, outside);
+        writeFile(prog / "in" / "v.txt", "kept");
+        writeFile(prog / "in" / ".v.txt.~upd", "staged");
+        fs::create_directory(prog / "in" / "empty");
+        const auto victims = updatertest::snapshot(outside);
+
+        updater::Journal journal;
+        journal.createdFolders = {p + "empty/"};
+        journal.entries = {{p + "v.txt", p + ".v.txt.~upd"}};
+        writeFile(prog / "updates" / "install.journal", updater::formatJournal(journal));
+        InstallerRun run(prog);
+        auto &[_, paths, prompt, log] = run;
+        updater::FileOps files;
+        updater::CopyRunServices services{log, prompt, files, {}};
+
+        EXPECT_EQ(updater::finishInterruptedRun(paths, services), c.expected);
+        EXPECT_EQ(updatertest::snapshot(outside), victims);
+        EXPECT_FALSE(fs::exists(prog / "updates" / "install.journal"));
+        EXPECT_EQ(readFile(prog / "a.txt"), "old a");
+        const Lines lines = updatertest::readLogLines(log.fileName());
+        if (c.expected == updater::Recovery::Discarded) {
+            EXPECT_EQ(lines.back(), "Error: cannot read the journal '" + t +
+                                        "updates/install.journal', removing it..");
+        } else {
+            // What the well-formed journal names inside the folder is undone.
+            EXPECT_FALSE(fs::exists(prog / "in" / ".v.txt.~upd"));
+            EXPECT_FALSE(fs::exists(prog / "in" / "empty"));
+            EXPECT_EQ(readFile(prog / "in" / "v.txt"), "kept");
+        }
+    }
+}
+
+// An entry that merely looks staged is not the installer's: an install stages beside it under
+// another name, and an undo of an interrupted install leaves it; one log line names it.
+TEST(InterruptedRun, AUsersFileWithAStagingNameSurvivesInstallAndUndo)
+{
+    const struct
+    {
+        const char *label;
+        int stagesLeft; // -1: the install runs to its end
+        const char *expected;
+    } cases[] = {
+        {"an install", -1, "new a"},
+        {"an install killed while staging, then undone", 1, "old a"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        const fs::path prog = dir / "prog";
+        const std::string t = prog.string() + "/";
+        for (const std::string name : {"a.txt", "b.txt"}) {
+            writeFile(prog / name, "old " + name.substr(0, 1));
+            writeFile(prog / "updates" / "ready" / name, "new " + name.substr(0, 1));
+        }
+        writeFile(prog / ".a.txt.~upd", "the user's own");
+        InstallerRun run(prog);
+        auto &[_, paths, prompt, log] = run;
+        KillingFileOps killing;
+        killing.stagesLeft = c.stagesLeft;
+        updater::CopyRunServices services{log, prompt, killing, {}};
+        if (c.stagesLeft < 0) {
+            EXPECT_TRUE(updater::runUpdate(paths, services));
+        } else {
+            EXPECT_THROW(updater::runUpdate(paths, services), Killed);
+            killing.stagesLeft = -1;
+            EXPECT_EQ(updater::finishInterruptedRun(paths, services), updater::Recovery::Undone);
+        }
+
+        EXPECT_EQ(readFile(prog / ".a.txt.~upd"), "the user's own");
+        EXPECT_EQ(readFile(prog / "a.txt"), c.expected);
+        EXPECT_FALSE(fs::exists(prog / ".b.txt.~upd"));
+        const Lines lines = updatertest::readLogLines(log.fileName());
+        EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                             "Keeping '" + t + ".a.txt.~upd', which the installer did not stage.."),
+                  1);
+        // Besides the user's file, nothing looks staged.
+        for (const auto &[name, value] : updatertest::snapshot(prog))
+            EXPECT_TRUE(name == ".a.txt.~upd" || !updater::looksStaged(fs::path(name).filename()))
+                << name;
+    }
 }
 
 } // namespace

@@ -15,6 +15,10 @@ inline constexpr const char kArchive[] = "updates/update.7z";
 // to the installer, which finishes or undoes the recorded run before anything else. Its leaf name
 // within the download folder, which the installer's other modes prefix.
 inline constexpr const char kJournalName[] = "install.journal";
+// Left by an install that failed or was rolled back, beside the journal: its first line is the
+// installer's reason, the second what it was installing. The client that finds it at start
+// removes it and, in that start, neither downloads nor hands over; the start after it tries again.
+inline constexpr const char kFailureRecordName[] = "install.failed";
 
 // Every name under which the installer stages a file begins with a dot and ends in this.
 inline constexpr const char kStagingSuffix[] = ".~upd";

@@ -284,6 +284,29 @@ TEST_F(LiveUpdateTest, UpdateAnswerShowsTheDownloadAndItsOutcome)
     EXPECT_TRUE(link().isVisible());
 }
 
+// After a failed install (or once the installer has started the client again), the offered
+// update ends in the failure state with the installer link, and nothing is fetched or handed over.
+TEST_F(LiveUpdateTest, AHeldUpdateShowsTheFailureAndFetchesNothing)
+{
+    offerArchiveWithReadme();
+    offerUpdate(updateAnswer("/update.7z", "https://example.invalid/setup.exe"));
+    webtest::LogCapture log;
+
+    LiveUpdate &d = start();
+    d.holdUpdate(QStringLiteral("Error: the last try on 'x' failed"));
+    ASSERT_TRUE(waitUntil([&] { return statusIs(downloadFailedText); }))
+        << status().text().toStdString();
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_TRUE(link().isVisible());
+    EXPECT_TRUE(link().text().contains(QStringLiteral("https://example.invalid/setup.exe")))
+        << link().text().toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("Error: the last try on 'x' failed")), 1);
+    // Time for a download that was wrongly started to reach the server.
+    QTest::qWait(1500);
+    EXPECT_EQ(server.requestCount("/update.7z"), 0);
+    EXPECT_FALSE(fs::exists(program / "updates"));
+}
+
 TEST_F(LiveUpdateTest, FailuresOnlyChangeTheText)
 {
     serve("/garbage.7z", "<html>not here</html>");
