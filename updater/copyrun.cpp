@@ -101,6 +101,14 @@ bool runUpdate(const UpdatePaths &paths, CopyRunServices &services)
         std::string destinationFolder = paths.targetDir;
         if (cur.size() > root.size() + 1) {
             destinationFolder += relativePart(cur, root) + "/";
+            if (!namesEntryInside(paths.targetDir, relativePart(cur, root) + "/")) {
+                // A link of the program folder leads elsewhere: what the update puts there would
+                // be written outside the folder, and no journal could name it.
+                log.write("Error: bad update, '" + destinationFolder +
+                          "' leads out of the program folder!");
+                clearUpdateFolder(paths, services);
+                return false;
+            }
             dirsToCreate.push_back(destinationFolder);
             log.write("Parsing dir '" + destinationFolder + "' in update tree..");
         }

@@ -315,6 +315,25 @@ TEST_F(CopyRunTest, TreeEntriesOfEveryKindHaveTheirOutcome)
              }
              EXPECT_EQ(readFile(dir / "secret.txt"), "outside the tree");
          }},
+        {"a folder of the program folder that is a link out of it",
+         [&] {
+             ready("x", "new x");
+             ready("data/inner/f.txt", "would be written outside");
+             writeFile(prog / "x", "old x");
+             fs::create_directories(dir / "elsewhere" / "inner");
+             writeFile(dir / "elsewhere" / "inner" / "f.txt", "outside the folder");
+             fs::create_directory_symlink(dir / "elsewhere", prog / "data");
+         },
+         false,
+         [&](const Lines &lines) {
+             EXPECT_TRUE(contains(lines, "Error: bad update, '" + (prog / "data").string() +
+                                             "/' leads out of the program folder!"));
+             EXPECT_EQ(readFile(prog / "x"), "old x");
+             EXPECT_EQ(readFile(dir / "elsewhere" / "inner" / "f.txt"), "outside the folder");
+             EXPECT_EQ(std::distance(fs::directory_iterator(dir / "elsewhere" / "inner"),
+                                     fs::directory_iterator()),
+                       1);
+         }},
         {"a pipe",
          [&] {
              ready("f.txt", "new");
