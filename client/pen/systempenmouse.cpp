@@ -19,6 +19,11 @@ void SystemPenMouse::moveCursor(const QPoint &screenPoint)
     QCursor::setPos(screenPoint);
 }
 
+QPoint SystemPenMouse::cursorPosition() const
+{
+    return QCursor::pos();
+}
+
 void SystemPenMouse::pressLeftButton()
 {
     syntheticmouse::pressLeftButton(applicationDisplay());

@@ -9,6 +9,7 @@ class SystemPenMouse : public PenMouse
 {
 public:
     void moveCursor(const QPoint &screenPoint) override;
+    QPoint cursorPosition() const override;
     void pressLeftButton() override;
     void releaseLeftButton() override;
 };
