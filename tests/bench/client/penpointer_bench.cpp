@@ -302,6 +302,9 @@ BENCHMARK(BM_XWarpAlone)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealT
 int main(int argc, char **argv)
 {
     testsupport::installTestIsolation();
+    // The client draws its page as it does for a user: the isolation's software scene graph is
+    // for tests without a display.
+    ::unsetenv("QT_QUICK_BACKEND");
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
