@@ -105,15 +105,16 @@ double percentile(std::vector<double> sorted, double p)
     return sorted[at];
 }
 
-// Sends point i % kPositions at a steady 100 a second and times each until the pointer stands at
-// positions[i % kPositions]. A point whose position the reader never saw (the next one came
-// first) counts until the later one was seen. Latencies in milliseconds, or an error.
+// Latencies in milliseconds, or what stopped the run.
 struct Run
 {
     std::vector<double> latencies;
     std::string error;
 };
 
+// Sends point i % kPositions at a steady 100 a second and times each until the pointer stands at
+// positions[i % kPositions]. A point whose position the reader never saw (the next one came
+// first) counts until the later one was seen.
 Run timePoints(const PointerReader &reader, const std::vector<ScreenPoint> &positions,
                const std::function<void(int)> &send)
 {
