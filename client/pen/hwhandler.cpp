@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QScreen>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -172,19 +173,41 @@ QPointF HwHandler::mapPenPoint(int x, int y) const
     return mapPenPointInto(area, view ? view->geometry().height() : 0, x, y);
 }
 
+QRect HwHandler::visibleViewRect() const
+{
+    if (!view || !view->isVisible() || view->window()->isMinimized())
+        return QRect();
+    QRect visible(view->mapToGlobal(QPoint(0, 0)), view->size());
+    for (const QWidget *outer = view->parentWidget(); outer && !visible.isEmpty();
+         outer = outer->parentWidget())
+        visible &= QRect(outer->mapToGlobal(QPoint(0, 0)), outer->size());
+    if (const QScreen *screen = view->screen())
+        visible &= screen->virtualGeometry();
+    return visible;
+}
+
 void HwHandler::onRealTimePenData(int x, int y, int pressure)
 {
     const bool down = pressure != 0;
     if (tipDown && !down) {
-        mouse->releaseLeftButton();
+        if (buttonPressed)
+            mouse->releaseLeftButton();
+        buttonPressed = false;
     } else if (!tipDown && down) {
         // The area arrives later; this stroke's first points use the one from before. The
-        // button goes down where the last hovering point left the cursor.
+        // button goes down where the last hovering point left the cursor, when that is still on
+        // the view.
         queryDrawingRect();
-        mouse->pressLeftButton();
+        if (visibleViewRect().contains(mouse->cursorPosition())) {
+            mouse->pressLeftButton();
+            buttonPressed = true;
+        }
     } else if (view) {
-        const QPoint viewPoint = mapPenPoint(x, y).toPoint();
-        mouse->moveCursor(view->mapToGlobal(viewPoint));
+        const QRect visible = visibleViewRect();
+        if (!visible.isEmpty()) {
+            const QPoint viewPoint = mapPenPoint(x, y).toPoint();
+            mouse->moveCursor(nearestPointInside(visible, view->mapToGlobal(viewPoint)));
+        }
     }
     tipDown = down;
 }

@@ -19,6 +19,12 @@ class QWebEngineView;
 // first element of class "lc-drawing"): a hovering pen moves the cursor, the tip touching and
 // leaving the paper press and release the left button. Loads the pen library at run time.
 //
+// The pen's input stays on the view: a point that maps outside the view's visible rectangle on
+// the screen puts the cursor on the nearest point inside it, and the tip touching while the
+// cursor lies outside (moved there by the user meanwhile) presses nothing. Without that a drawing
+// area larger than the view, or a view narrower than the pen's page, would press and drag on
+// whatever other program lies beside the window.
+//
 // The library calls back on its own worker thread; each event is handed to the GUI thread in the
 // order in which it came, and everything the handler does runs there.
 class HwHandler : public QObject, public IHwSdkCallback
@@ -54,6 +60,10 @@ public:
     void onRealTimePenData(int x, int y, int pressure) override;
     void onConnectDeviceSuccess() override;
 
+    // The part of the view that lies on the screen, in screen coordinates: the view's rectangle
+    // clipped by the widgets it lies in and by the desktop; empty when the view is not shown.
+    QRect visibleViewRect() const;
+
 private:
     void releasePenLibrary();
     // The page that the view shows the classroom in; null without a view.
@@ -66,6 +76,8 @@ private:
     QPointer<QWebEngineView> view;
     PageGetter pageGetter;
     bool tipDown = false;
+    // The left button is down through this handler: only a press that was sent is released.
+    bool buttonPressed = false;
     std::unique_ptr<PenMouse> mouse;
 };
 

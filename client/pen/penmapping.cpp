@@ -45,3 +45,9 @@ QPointF mapPenPointInto(const QRect &drawingArea, int viewHeight, int x, int y)
     const int height = drawingArea.bottom() - drawingArea.top() + 1;
     return QPointF(scaled(x, height) + drawingArea.left(), scaled(y, height) + drawingArea.top());
 }
+
+QPoint nearestPointInside(const QRect &area, const QPoint &point)
+{
+    return {qBound(area.left(), point.x(), area.right()),
+            qBound(area.top(), point.y(), area.bottom())};
+}

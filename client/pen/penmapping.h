@@ -16,3 +16,7 @@ QRect drawingAreaInView(const QRect &pageArea, double zoom);
 // both axes, so the page keeps its aspect ratio; a null area stands for the view's own height
 // from its top-left corner. Whole-number arithmetic, truncated toward zero, no clamping.
 QPointF mapPenPointInto(const QRect &drawingArea, int viewHeight, int x, int y);
+
+// The point of area nearest to point: point itself when area holds it, otherwise moved onto the
+// nearest edge. area must not be empty.
+QPoint nearestPointInside(const QRect &area, const QPoint &point);

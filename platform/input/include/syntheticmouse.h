@@ -11,4 +11,9 @@ namespace syntheticmouse {
 bool pressLeftButton(_XDisplay *display);
 bool releaseLeftButton(_XDisplay *display);
 
+// Puts the pointer at (x, y) of the display's default root window, in the server's pixels. The
+// request is sent at once and not waited for: the caller's thread never waits on the server.
+// False when there is no display.
+bool movePointer(_XDisplay *display, int x, int y);
+
 } // namespace syntheticmouse

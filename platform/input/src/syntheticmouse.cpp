@@ -33,4 +33,13 @@ bool releaseLeftButton(_XDisplay *display)
     return sendLeftButton(display, false);
 }
 
+bool movePointer(_XDisplay *display, int x, int y)
+{
+    if (!display)
+        return false;
+    XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, x, y);
+    XFlush(display);
+    return true;
+}
+
 } // namespace syntheticmouse

@@ -19,11 +19,20 @@ namespace {
 FakePen *penDuringTeardown = nullptr;
 
 // Runs while the application object is being destroyed, after the handler's own clean-up: a
-// pen touch comes from the library's thread, and whatever it handed over is delivered at once.
+// pen touch and a connection report come from the library's thread, and whatever they handed
+// over is delivered at once.
 void touchDuringTeardown()
 {
     penDuringTeardown->sendPoints({15000, 1500, 5});
+    penDuringTeardown->reportConnection();
     QCoreApplication::sendPostedEvents();
+}
+
+// What the handler did with the library: the switches to real-time points it called. (Without a
+// view the handler moves and presses nothing.)
+int switchesToRealTime(const FakePen &fake)
+{
+    return static_cast<int>(fake.calls().count(QStringLiteral("switchToRealTimeMode")));
 }
 
 TEST(PenHandOverAtExit, NothingIsHandedToAnApplicationThatIsGoing)
@@ -44,18 +53,19 @@ TEST(PenHandOverAtExit, NothingIsHandedToAnApplicationThatIsGoing)
     auto handler = std::make_unique<HwHandler>(nullptr, std::make_unique<RecordingMouse>(log));
     ASSERT_EQ(handler->loadPenLibrary(), PenOk);
 
-    // While the application runs, a touch reaches the handler.
-    fake.sendPoints({15000, 1500, 5, 15000, 1500, 0});
+    // While the application runs, a connection report reaches the handler.
+    fake.reportConnection();
     QCoreApplication::sendPostedEvents();
-    ASSERT_EQ(*log, QStringList({QStringLiteral("down"), QStringLiteral("up")}));
+    ASSERT_EQ(switchesToRealTime(fake), 1);
 
-    log->clear();
     application.reset();
     EXPECT_TRUE(log->isEmpty()) << log->join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(switchesToRealTime(fake), 1);
     // Once it has gone the library's events are dropped.
     fake.sendPoints({15000, 1500, 0});
     fake.reportConnection();
     EXPECT_TRUE(log->isEmpty());
+    EXPECT_EQ(switchesToRealTime(fake), 1);
     handler.reset();
     appDir.clear();
 }

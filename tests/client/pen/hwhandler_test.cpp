@@ -15,20 +15,22 @@
 
 namespace {
 
-// A view 900 pixels high, so that with no drawing area 15000 pen units make 900 pixels.
+// A shown view 450 pixels high, so that with no drawing area 100 pen units make 3 pixels. It is
+// narrower than the pen's page (about 1.9 times as wide as high), which reaches past its right.
 class PenHandlerTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        view.setGeometry(40, 30, 600, 900);
+        view.setGeometry(40, 30, 300, 450);
+        view.show();
         drawingRect = QRect();
     }
     void TearDown() override { appDir.clear(); }
 
     std::unique_ptr<HwHandler> makeHandler()
     {
-        return std::make_unique<HwHandler>(&view, std::make_unique<RecordingMouse>(log));
+        return std::make_unique<HwHandler>(&view, std::make_unique<RecordingMouse>(log, cursor));
     }
     QString moveTo(int viewX, int viewY)
     {
@@ -37,9 +39,10 @@ protected:
 
     QWebEngineView view;
     std::shared_ptr<QStringList> log = std::make_shared<QStringList>();
+    std::shared_ptr<QPoint> cursor = std::make_shared<QPoint>();
 };
 
-TEST_F(PenHandlerTest, PointsMoveTheCursorAndTheTipPressesAndReleasesWithoutMoving)
+TEST_F(PenHandlerTest, PointsMoveTheCursorWithinTheViewAndTheTipPressesAndReleasesWithoutMoving)
 {
     const auto handler = makeHandler();
     const struct
@@ -47,15 +50,18 @@ TEST_F(PenHandlerTest, PointsMoveTheCursorAndTheTipPressesAndReleasesWithoutMovi
         int x, y, pressure;
         QString expected; // what the mouse did for this point
     } steps[] = {
-        {1000, 2000, 0, moveTo(60, 120)},        // hovering moves the cursor
-        {1500, 2500, 0, moveTo(90, 150)},        // and keeps moving it
+        {1000, 2000, 0, moveTo(30, 60)},         // hovering moves the cursor
+        {1500, 2500, 0, moveTo(45, 75)},         // and keeps moving it
         {5000, 5000, 1, QStringLiteral("down")}, // the touch presses where the cursor is
-        {3000, 4000, 2047, moveTo(180, 240)},    // the stroke moves it
-        {3500, 4500, 300, moveTo(210, 270)},
+        {3000, 4000, 2047, moveTo(90, 120)},     // the stroke moves it
+        {3500, 4500, 300, moveTo(105, 135)},
         {9000, 9000, 0, QStringLiteral("up")}, // leaving the paper releases, no move
-        {15000, 15000, 0, moveTo(900, 900)},
-        {-1500, 0, 0, moveTo(-90, 0)}, // off the area: no clamping
+        // Off the view the cursor stops at its nearest point: (450, 450), (-45, 0), (-3, 480).
+        {15000, 15000, 0, moveTo(299, 449)},
+        {-1500, 0, 0, moveTo(0, 0)},
+        {-100, 16000, 0, moveTo(0, 449)},
         {100, 100, 5, QStringLiteral("down")},
+        {20000, 7500, 9, moveTo(299, 225)}, // a stroke past the right edge runs along it
         {0, 0, 0, QStringLiteral("up")},
     };
     QStringList expected;
@@ -64,6 +70,76 @@ TEST_F(PenHandlerTest, PointsMoveTheCursorAndTheTipPressesAndReleasesWithoutMovi
         expected << s.expected;
     }
     EXPECT_EQ(*log, expected);
+}
+
+// A drawing area larger than the view (the page's to choose) maps as given, and the cursor still
+// stays on the view.
+TEST_F(PenHandlerTest, ADrawingAreaReachingPastTheViewKeepsTheCursorOnTheView)
+{
+    const auto handler = makeHandler();
+    // 1000 pixels high from (-100, -50): 15 pen units a pixel.
+    drawingRect = QRect(QPoint(-100, -50), QPoint(1899, 949));
+    const struct
+    {
+        QPoint penFrame;
+        QPoint mapped; // unbounded, as the mapping gives it
+        QString expected;
+    } cases[] = {
+        {{0, 0}, {-100, -50}, moveTo(0, 0)},           {{3000, 3000}, {100, 150}, moveTo(100, 150)},
+        {{15000, 7500}, {900, 450}, moveTo(299, 449)}, {{1500, 15000}, {0, 950}, moveTo(0, 449)},
+        {{6000, -3000}, {300, -250}, moveTo(299, 0)},
+    };
+    for (const auto &c : cases) {
+        log->clear();
+        EXPECT_EQ(handler->mapPenPoint(c.penFrame.x(), c.penFrame.y()), QPointF(c.mapped));
+        handler->onRealTimePenData(c.penFrame.x(), c.penFrame.y(), 0);
+        EXPECT_EQ(*log, QStringList{c.expected}) << c.penFrame.x() << "," << c.penFrame.y();
+    }
+}
+
+// The cursor may have left the view since the pen last moved it (the user's own mouse): the touch
+// then presses nothing, and its lift releases nothing.
+TEST_F(PenHandlerTest, ATouchWhileTheCursorIsOffTheViewPressesNothing)
+{
+    const auto handler = makeHandler();
+    const QPoint offTheView = view.mapToGlobal(QPoint(310, 100));
+    const struct
+    {
+        int x, y, pressure;
+        QPoint userMovesCursorTo; // null: the user leaves the mouse alone
+        QStringList expected;
+    } steps[] = {
+        {1000, 1000, 0, offTheView, {moveTo(30, 30)}}, {1000, 1000, 9, {}, {}},
+        {2000, 2000, 9, {}, {moveTo(60, 60)}},         {2000, 2000, 0, {}, {}},
+        {2000, 2000, 9, {}, {QStringLiteral("down")}}, {2000, 2000, 0, {}, {QStringLiteral("up")}},
+    };
+    int step = 0;
+    for (const auto &s : steps) {
+        log->clear();
+        handler->onRealTimePenData(s.x, s.y, s.pressure);
+        if (!s.userMovesCursorTo.isNull())
+            *cursor = s.userMovesCursorTo;
+        EXPECT_EQ(*log, s.expected) << "step " << step++;
+    }
+}
+
+TEST_F(PenHandlerTest, TheVisibleRectangleIsTheViewClippedByItsWindowAndEmptyWhenHidden)
+{
+    QWidget window;
+    window.setGeometry(200, 100, 400, 300);
+    QWebEngineView inner(&window);
+    inner.setGeometry(50, 40, 500, 200);
+    window.show();
+    HwHandler handler(&inner, std::make_unique<RecordingMouse>(log, cursor));
+    EXPECT_EQ(handler.visibleViewRect(), QRect(250, 140, 350, 200));
+
+    // Hidden with its window, the view takes no point and no touch.
+    window.hide();
+    EXPECT_TRUE(handler.visibleViewRect().isEmpty());
+    *cursor = QPoint(300, 200);
+    for (const int pressure : {0, 9, 9, 0})
+        handler.onRealTimePenData(1000, 1000, pressure);
+    EXPECT_EQ(*log, QStringList());
 }
 
 // The page gives its area in its own pixels; the view shows them enlarged by the page's zoom.
@@ -86,7 +162,7 @@ TEST_F(PenHandlerTest, TheDrawingAreaIsTakenAtThePagesZoom)
         // Edges rounded to (125, 63) and (874, 811): 749 high.
         {1.25, pageArea, {7500, 15000}, {499, 812}},
         // Without an area the view's height counts, which the zoom does not change.
-        {1.5, QRect(), {15000, 15000}, {900, 900}},
+        {1.5, QRect(), {15000, 15000}, {450, 450}},
     };
     for (const auto &c : cases) {
         view.setZoomFactor(c.zoom);
@@ -165,8 +241,8 @@ TEST_F(PenHandlerTest, LibraryEventsAreHandledOnTheGuiThreadInOrder)
                      14000, 2500, 0});
     EXPECT_TRUE(log->isEmpty()) << log->join(QLatin1Char('\n')).toStdString();
     ASSERT_TRUE(webtest::waitUntil([&] { return log->size() >= 6; }));
-    EXPECT_EQ(*log, QStringList({moveTo(0, 0), moveTo(60, 60), QStringLiteral("down"),
-                                 moveTo(120, 120), QStringLiteral("up"), moveTo(60, 60)}));
+    EXPECT_EQ(*log, QStringList({moveTo(0, 0), moveTo(30, 30), QStringLiteral("down"),
+                                 moveTo(60, 60), QStringLiteral("up"), moveTo(30, 30)}));
 
     fake.reportConnection();
     EXPECT_FALSE(fake.calls().join(QLatin1Char(' ')).contains(QLatin1String("switchToRealTime")));

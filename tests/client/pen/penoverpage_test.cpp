@@ -56,9 +56,10 @@ protected:
         ASSERT_TRUE(standin.start());
         serverBaseUrl = standin.baseUrl();
         // Loads the pen library, finds the receiver and connects the pen.
-        // Large enough for the whole drawing area at a zoom of 1.5.
-        openView(QSize(1600, 900));
+        openView(windowSize());
     }
+    // Large enough for the whole drawing area at a zoom of 1.5.
+    virtual QSize windowSize() const { return QSize(1600, 900); }
 
     bool realTimeModeRequested()
     {
@@ -102,19 +103,25 @@ protected:
             {{static_cast<std::uint16_t>(deviceX), static_cast<std::uint16_t>(deviceY),
               static_cast<std::uint16_t>(pressure)}}));
     }
-    QPoint pointerOnScreen()
+    struct Pointer
+    {
+        QPoint at{-1, -1};
+        bool leftButtonDown = false;
+    };
+    Pointer pointer()
     {
         Display *display = XOpenDisplay(nullptr);
         if (!display)
-            return QPoint(-1, -1);
+            return {};
         Window root = 0, child = 0;
         int rootX = -1, rootY = -1, windowX = 0, windowY = 0;
         unsigned int mask = 0;
         XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &windowX,
                       &windowY, &mask);
         XCloseDisplay(display);
-        return QPoint(rootX, rootY);
+        return {QPoint(rootX, rootY), (mask & Button1Mask) != 0};
     }
+    QPoint pointerOnScreen() { return pointer().at; }
 
     testsupport::TempDir ports;
     pensim::PenSimulator receiver;
@@ -190,6 +197,140 @@ TEST_F(PenOverPage, AStrokeOverTheDrawingAreasCornersLandsInsideIt)
     EXPECT_EQ(pointerOnScreen(), lastOnScreen);
     EXPECT_EQ(drawingEvents(QStringLiteral("mousedown")).size(), 1);
     EXPECT_EQ(drawingEvents(QStringLiteral("mouseup")).size(), 1);
+}
+
+// Another program's window: a second X client's window under the whole screen, below every other
+// window, that writes down the pointer input it receives.
+class ForeignWindow
+{
+public:
+    ForeignWindow()
+    {
+        display = XOpenDisplay(nullptr);
+        if (!display)
+            return;
+        const int screen = DefaultScreen(display);
+        window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0,
+                                     DisplayWidth(display, screen), DisplayHeight(display, screen),
+                                     0, 0, 0);
+        XSelectInput(display, window,
+                     ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask);
+        XMapWindow(display, window);
+        XLowerWindow(display, window);
+        XSync(display, False);
+    }
+    ~ForeignWindow()
+    {
+        if (!display)
+            return;
+        XDestroyWindow(display, window);
+        XCloseDisplay(display);
+    }
+    ForeignWindow(const ForeignWindow &) = delete;
+    ForeignWindow &operator=(const ForeignWindow &) = delete;
+
+    bool open() const { return display != nullptr; }
+    // The pointer input that has reached the window since the last call.
+    QStringList input()
+    {
+        QStringList received;
+        XSync(display, False);
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            const auto at = [](int x, int y) { return QStringLiteral(" at %1,%2").arg(x).arg(y); };
+            if (event.type == ButtonPress)
+                received << QStringLiteral("press") + at(event.xbutton.x, event.xbutton.y);
+            else if (event.type == ButtonRelease)
+                received << QStringLiteral("release") + at(event.xbutton.x, event.xbutton.y);
+            else if (event.type == MotionNotify)
+                received << QStringLiteral("motion") + at(event.xmotion.x, event.xmotion.y);
+            else if (event.type == EnterNotify)
+                received << QStringLiteral("enter") + at(event.xcrossing.x, event.xcrossing.y);
+        }
+        return received;
+    }
+
+private:
+    Display *display = nullptr;
+    Window window = 0;
+};
+
+// A window narrower than the pen's page (which is about 1.9 times as wide as high), with another
+// program's window all around it.
+class PenBesideAnotherWindow : public PenOverPage
+{
+protected:
+    void SetUp() override
+    {
+        window.move(400, 250);
+        PenOverPage::SetUp();
+    }
+    QSize windowSize() const override { return QSize(700, 600); }
+
+    // Waits until the pointer is at point on the screen, with the left button as given.
+    ::testing::AssertionResult pointerReaches(const QPoint &point, bool leftButtonDown)
+    {
+        Pointer last;
+        if (waitUntil(
+                [&] {
+                    last = pointer();
+                    return last.at == point && last.leftButtonDown == leftButtonDown;
+                },
+                10000))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "pointer at " << last.at.x() << "," << last.at.y() << " button "
+               << last.leftButtonDown << ", expected " << point.x() << "," << point.y()
+               << " button " << leftButtonDown;
+    }
+};
+
+TEST_F(PenBesideAnotherWindow, AStrokePastTheViewMovesAndPressesOnlyOnTheView)
+{
+    ASSERT_TRUE(waitUntil([&] { return realTimeModeRequested(); }));
+    view->load(standin.pageUrl());
+    ASSERT_TRUE(loads->waitForLoads(1));
+    ForeignWindow other;
+    ASSERT_TRUE(other.open());
+    // It came up over everything, under the pointer, before it went below the view.
+    other.input();
+
+    // The pen page's corners, and the view's corners on the screen, where they are held.
+    const QPoint pageCorners[] = {{-1500, -6000}, {28200, -6000}, {28200, 15000}, {-1500, 15000}};
+    const QRect onScreen(view->mapToGlobal(QPoint(0, 0)), view->size());
+    const QPoint viewCorners[] = {onScreen.topLeft(), onScreen.topRight(), onScreen.bottomRight(),
+                                  onScreen.bottomLeft()};
+
+    const struct
+    {
+        const char *name;
+        const char *pageScript;
+    } cases[] = {
+        {"a drawing area reaching past the view on every side",
+         "Object.assign(document.querySelector('.lc-drawing').style, {position: 'fixed', "
+         "left: '-100px', top: '-50px', width: '3000px', height: '1400px'}); true"},
+        {"no drawing area", "document.querySelector('.lc-drawing').remove(); true"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(js(QString::fromLatin1(c.pageScript)).toBool());
+        // Hovering round the page's corners, then a touch where the last one left the cursor,
+        // a stroke round them and the lift.
+        for (int i = 0; i < 4; ++i) {
+            pen(pageCorners[i], 0);
+            EXPECT_TRUE(pointerReaches(viewCorners[i], false)) << "hovering, corner " << i;
+        }
+        pen(pageCorners[3], 700);
+        EXPECT_TRUE(pointerReaches(viewCorners[3], true)) << "touching";
+        for (int i = 0; i < 4; ++i) {
+            pen(pageCorners[i], 650);
+            EXPECT_TRUE(pointerReaches(viewCorners[i], true)) << "drawing, corner " << i;
+        }
+        pen(pageCorners[0], 0);
+        EXPECT_TRUE(pointerReaches(viewCorners[3], false)) << "lifting";
+        EXPECT_EQ(other.input().join(QStringLiteral(", ")).toStdString(), "");
+    }
 }
 
 } // namespace
