@@ -9,6 +9,7 @@
 #include "programnames.h"
 #include "prompt.h"
 #include "restartmode.h"
+#include "treepath.h"
 #include "updatelock.h"
 
 #include <processlist.h>
@@ -80,10 +81,14 @@ void run(int argc, char **argv)
         paths.ownPath = ownPath;
         paths.ownFile = identityOf("/proc/self/exe");
         paths.handOverProgram = plan.program;
+        // Its lock, journal, record and update tree are all written or removed: through a link
+        // that leads out of the program folder that would be done elsewhere.
+        const bool updatesInside = own.check != OwnPathCheck::Ok ||
+                                   namesEntryInside(paths.targetDir, paths.updatesFolder + "/");
         // Before anything is ended or touched: the installer already at work on this folder
         // has ended the program and will start it again. A folder that cannot be written holds
         // no lock, nor any update to race on.
-        if (own.check == OwnPathCheck::Ok &&
+        if (own.check == OwnPathCheck::Ok && updatesInside &&
             lock.acquire(paths.updatesPath(), kLockWait) == UpdateLock::Result::HeldByAnother) {
             log.write("Error: another installer is updating '" + paths.targetDir + "', quitting..");
             return;
@@ -102,6 +107,11 @@ void run(int argc, char **argv)
             log.write("Exe dir is: " + own.exeDir);
             targetDir = own.exeDir;
             log.write("Update to: " + targetDir);
+        }
+        if (!updatesInside) {
+            log.write("Error: the update folder '" + paths.updatesPath() +
+                      "' leads out of the program folder, leaving it alone..");
+        } else if (own.check == OwnPathCheck::Ok) {
             FileOps files;
             CopyRunServices services{log, prompt, files, RetryPolicy{}};
             // An earlier run's failure must not hold back the client after this run.

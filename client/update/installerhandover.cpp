@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -57,13 +58,12 @@ void handOverToInstaller(const QString &appDir, const QString &updaterArgs)
     // From the program folder by its full name: a bare name would be looked up along PATH.
     const QString installer =
         QFileInfo(appDir + QString::fromLatin1(programnames::kUpdater)).absoluteFilePath();
-    qputenv(kHandedOverMark, "1");
     // The installer inherits only the standard streams: the single-instance lock among the
     // client's descriptors would keep the client it starts again from running.
     const int error = processes::startProgram(QFile::encodeName(installer).toStdString(),
-                                              {updaterArgs.toLocal8Bit().toStdString()});
+                                              {updaterArgs.toLocal8Bit().toStdString()},
+                                              {std::string(kHandedOverMark) + "=1"});
     if (error == 0)
         endClientNow();
-    qunsetenv(kHandedOverMark);
     qWarning() << "the installer could not be started:" << installer << strerror(error);
 }

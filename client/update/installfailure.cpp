@@ -17,8 +17,10 @@ QString takeInstallFailure(const QString &appDir)
 {
     QFile record(appDir + QString::fromLatin1(updatefolders::kUpdates) + QLatin1Char('/') +
                  QString::fromLatin1(updatefolders::kFailureRecordName));
-    // The installer writes a file; anything else under the name is none of its records.
-    if (!QFileInfo(record).isFile())
+    // The installer writes a file; anything else under the name, a link too, is none of its
+    // records.
+    const QFileInfo info(record);
+    if (info.isSymLink() || !info.isFile())
         return QString();
     QString reason;
     if (record.open(QIODevice::ReadOnly)) {

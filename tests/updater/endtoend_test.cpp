@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <spawn.h>
@@ -172,6 +173,31 @@ TEST(InstallerRun, AFailedRunLeavesItsRecordAndOneThatInstallsClearsAnOldOne)
                                 (std::string(updatefolders::kFailureRecordName) + ".tmp")));
         EXPECT_FALSE(fs::exists(folder / updatefolders::kUpdates / updatefolders::kJournalName));
     }
+}
+
+TEST(InstallerRun, AnUpdateFolderThatLeadsOutOfTheProgramFolderIsLeftAlone)
+{
+    testsupport::ProgramFolder folder;
+    testsupport::TempDir elsewhere;
+    const fs::path updater = folder.copyFromBuild(programnames::kUpdater);
+    writeFile(folder / "readme.txt", "old");
+    writeFile(elsewhere / "ready" / "readme.txt", "another program's file");
+    writeFile(elsewhere / updatefolders::kJournalName, "another program's file");
+    fs::create_directory_symlink(elsewhere.path(), folder / "updates");
+
+    const int status = updatertest::runProgram(updater.string(), {"davadazeda://start/?"});
+    ASSERT_TRUE(WIFEXITED(status));
+    const Lines lines = updatertest::readLogLines(updatertest::onlyLogFile(folder.path()));
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "Error: the update folder '" + folder.path().string() +
+                            "/updates' leads out of the program folder, leaving it alone.."),
+              lines.end());
+    EXPECT_EQ(lines.back(), "Executed Aulark, closing log and quiting..");
+    EXPECT_EQ(readFile(folder / "readme.txt"), "old");
+    EXPECT_EQ(testsupport::listTree(elsewhere.path()),
+              (std::vector<std::string>{"install.journal", "ready", "ready/readme.txt"}));
+    EXPECT_EQ(readFile(elsewhere / "ready" / "readme.txt"), "another program's file");
+    EXPECT_EQ(readFile(elsewhere / updatefolders::kJournalName), "another program's file");
 }
 
 TEST(InstallerRun, AProgramOfTheClientsNameElsewhereSurvives)

@@ -155,6 +155,29 @@ TEST(ProcessControl, StartedProgramInheritsNeitherDescriptorsNorSignalSettings)
     reapedByKill(pid);
 }
 
+TEST(ProcessControl, StartedProgramGetsTheGivenVariablesAndTheStarterKeepsItsOwn)
+{
+    TempDir folder;
+    setenv("AULARK_TEST_MARK", "starter", 1);
+    setenv("AULARK_TEST_KEPT", "kept", 1);
+    const fs::path out = folder / "environment.txt";
+    ASSERT_EQ(processes::startProgram("/bin/sh",
+                                      {"-c",
+                                       "echo \"$AULARK_TEST_MARK $AULARK_TEST_KEPT\" > \"$0.tmp\" "
+                                       "&& mv \"$0.tmp\" \"$0\"",
+                                       out.string()},
+                                      {"AULARK_TEST_MARK=child"}),
+              0);
+    ASSERT_TRUE(waitFor([&] { return fs::exists(out); }));
+    std::ifstream in(out);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "child kept");
+    EXPECT_STREQ(getenv("AULARK_TEST_MARK"), "starter");
+    unsetenv("AULARK_TEST_MARK");
+    unsetenv("AULARK_TEST_KEPT");
+}
+
 TEST(ProcessControl, FailedStartIsReported)
 {
     TempDir folder;

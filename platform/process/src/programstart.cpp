@@ -1,7 +1,9 @@
 #include "programstart.h"
 
+#include <algorithm>
 #include <csignal>
 #include <spawn.h>
+#include <string_view>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -34,7 +36,8 @@ public:
 
 } // namespace
 
-int startProgram(const std::string &program, const std::vector<std::string> &arguments)
+int startProgram(const std::string &program, const std::vector<std::string> &arguments,
+                 const std::vector<std::string> &environment)
 {
     SpawnSetup setup;
     // Signals the installer ignores or blocks must not reach the program it starts.
@@ -64,12 +67,29 @@ int startProgram(const std::string &program, const std::vector<std::string> &arg
         argv.push_back(const_cast<char *>(argument.c_str()));
     argv.push_back(nullptr);
 
+    // Handed to the child alone: changing this process's own environment is not safe while its
+    // other threads may read it.
+    std::vector<char *> envp;
+    for (char **entry = environ; *entry; ++entry) {
+        const std::string_view current(*entry);
+        const auto replaced = [&](const std::string &added) {
+            const size_t equals = added.find('=');
+            return equals != std::string::npos && current.size() > equals &&
+                   current.substr(0, equals + 1) == std::string_view(added).substr(0, equals + 1);
+        };
+        if (std::none_of(environment.begin(), environment.end(), replaced))
+            envp.push_back(*entry);
+    }
+    for (const std::string &added : environment)
+        envp.push_back(const_cast<char *>(added.c_str()));
+    envp.push_back(nullptr);
+
     pid_t child = 0;
     const bool search = program.find('/') == std::string::npos;
     return search ? posix_spawnp(&child, program.c_str(), &setup.m_actions, &setup.m_attributes,
-                                 argv.data(), environ)
+                                 argv.data(), envp.data())
                   : posix_spawn(&child, program.c_str(), &setup.m_actions, &setup.m_attributes,
-                                argv.data(), environ);
+                                argv.data(), envp.data());
 }
 
 } // namespace processes

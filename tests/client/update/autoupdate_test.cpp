@@ -1,9 +1,11 @@
 #include "update/autoupdate.h"
+#include "update/installfailure.h"
 
 #include "archivemaker.h"
 #include "classroomstandin.h"
 #include "streamingserver.h"
 #include "tempdir.h"
+#include "updatefolders.h"
 #include "webtestsupport.h"
 
 #include <QCoreApplication>
@@ -630,3 +632,51 @@ TEST_F(AutoUpdateHttpsTest, UntrustedServerCertificateIsRefused)
 }
 
 } // namespace
+
+// The installer's failure record is read once and removed; what is not a file of its own under
+// that name is no record and stays as it is.
+TEST(InstallFailureRecord, IsTakenOnceAndOnlyWhenTheInstallerWroteIt)
+{
+    const struct
+    {
+        const char *label;
+        std::function<void(const fs::path &record, const fs::path &outside)> make;
+        QString reason; // null: no record
+        bool recordRemains;
+    } cases[] = {
+        {"none", [](const fs::path &, const fs::path &) {}, QString(), false},
+        {"the installer's record",
+         [](const fs::path &record, const fs::path &) {
+             writeFile(record, "Error: the last try on 'x' failed\ninstalling 'r' into 't'\n");
+         },
+         QStringLiteral("Error: the last try on 'x' failed"), false},
+        {"an empty record", [](const fs::path &record, const fs::path &) { writeFile(record, ""); },
+         QStringLiteral("no reason recorded"), false},
+        {"a link to a file elsewhere",
+         [](const fs::path &record, const fs::path &outside) {
+             writeFile(outside, "a secret of another program\n");
+             fs::create_symlink(outside, record);
+         },
+         QString(), true},
+        {"a folder", [](const fs::path &record, const fs::path &) { fs::create_directory(record); },
+         QString(), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir folder;
+        fs::create_directories(folder / updatefolders::kUpdates);
+        const fs::path record =
+            folder / updatefolders::kUpdates / updatefolders::kFailureRecordName;
+        const fs::path outside = folder / "outside.txt";
+        c.make(record, outside);
+
+        const QString reason =
+            takeInstallFailure(QString::fromStdString(folder.path().string() + "/"));
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_EQ(reason.isNull(), c.reason.isNull());
+        EXPECT_EQ(fs::exists(fs::symlink_status(record)), c.recordRemains);
+        EXPECT_EQ(takeInstallFailure(QString::fromStdString(folder.path().string() + "/")),
+                  QString())
+            << "read once";
+    }
+}

@@ -21,12 +21,14 @@ using pensim::Bytes;
 
 namespace {
 
-// The unload's bound: a second for the worker to end, another after the stop.
-constexpr auto kUnloadBound = 2s;
-// Width-0 blocks only: ten points for every five bytes, two million points in all, some four
+// The unload takes about two seconds at most (a second for the worker to end, another after the
+// stop); the bound is generous for loaded and instrumented runs, and still far below the whole
+// delivery's time.
+constexpr auto kUnloadBound = 8s;
+// Width-0 blocks only: ten points for every five bytes, two million points in all, some twenty
 // seconds of delivery at the callback's pace below.
 constexpr std::size_t kUploadBytes = 1'000'006;
-constexpr auto kPerPoint = 2us;
+constexpr auto kPerPoint = 10us;
 
 // Exit codes of the child process.
 constexpr int kUnloadTooSlow = 3;

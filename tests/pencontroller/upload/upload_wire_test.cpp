@@ -276,7 +276,19 @@ TEST_F(UploadWire, BufferFullOfHandwritingArrivesWhole)
 }
 
 // Bytes the allocator has handed out and not yet been given back, in every arena. The
-// sanitizers' allocators bypass these counts; there the test below proves nothing.
+// sanitizers' allocators bypass these counts: there the test below is skipped.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kHeapCounted = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kHeapCounted = false;
+#else
+constexpr bool kHeapCounted = true;
+#endif
+#else
+constexpr bool kHeapCounted = true;
+#endif
+
 std::size_t heapInUse()
 {
     const struct mallinfo2 info = ::mallinfo2();
@@ -287,6 +299,8 @@ std::size_t heapInUse()
 // library's heap is back near its level before the upload, holding the upload itself.
 TEST_F(UploadWire, LargeUploadsPointsAreGivenBackOnceDelivered)
 {
+    if (!kHeapCounted)
+        GTEST_SKIP() << "the sanitizer's allocator keeps no heap counts";
     const Bytes zeros(4'000'006, 0); // eight million points, 48 MB of them
     files.setFiles({zeros});
     start();
