@@ -37,11 +37,6 @@ std::vector<std::string> touchedFolders(const Journal &journal, const UpdatePath
     return {folders.begin(), folders.end()};
 }
 
-std::string temporaryJournal(const UpdatePaths &paths)
-{
-    return paths.journalPath() + ".tmp";
-}
-
 } // namespace
 
 EntryState entryState(const JournalEntry &entry, const UpdatePaths &paths)
@@ -56,19 +51,6 @@ EntryState entryState(const JournalEntry &entry, const UpdatePaths &paths)
                                                                         : EntryState::Neither;
 }
 
-int syncFileSystems(const std::vector<std::string> &folders, FileOps &files)
-{
-    std::set<dev_t> done;
-    for (const std::string &folder : folders) {
-        const FileIdentity identity = identityOf(folder);
-        if (!identity.valid || !done.insert(identity.device).second)
-            continue;
-        if (const int error = files.syncFileSystem(folder))
-            return error;
-    }
-    return 0;
-}
-
 int writeStagingJournal(const Journal &journal, const UpdatePaths &paths, FileOps &files)
 {
     // Whoever looks finds the journal whole, or the one before it, and nothing it names is made
@@ -78,22 +60,12 @@ int writeStagingJournal(const Journal &journal, const UpdatePaths &paths, FileOp
 
 int writeSwappingJournal(const Journal &journal, const UpdatePaths &paths, FileOps &files)
 {
-    // Written under another name first and made durable with the staged entries by one sync of
-    // the file system, then given its name: a journal under its name is always whole, and no
-    // entry is put in place before the name itself is on disk.
-    const std::string temporary = temporaryJournal(paths);
-    int error = files.writeFile(temporary, formatJournal(journal));
-    if (error == 0)
-        error = syncFileSystems(touchedFolders(journal, paths), files);
-    if (error == 0)
-        error = files.renameFile(temporary, paths.journalPath());
-    if (error == 0)
-        error = files.syncFolder(paths.updatesPath());
-    // The journal under its name, the one before or this one, still names every staged entry:
-    // it goes only once they are undone.
-    if (error != 0)
-        files.removeFile(temporary);
-    return error;
+    // Made durable with the staged entries by one sync of their file systems, then given its name:
+    // a journal under its name is always whole, and no entry is put in place before the name
+    // itself is on disk. On a failure the journal under its name, the one before, still names
+    // every staged entry: it goes only once they are undone.
+    return writeDurably(files, paths.journalPath(), formatJournal(journal), paths.updatesPath(),
+                        touchedFolders(journal, paths));
 }
 
 SwapOutcome completeJournaledRun(const Journal &journal, const UpdatePaths &paths,

@@ -50,7 +50,4 @@ bool undoJournaledRun(const Journal &journal, const UpdatePaths &paths, CopyRunS
 SwapOutcome rollBackJournaledRun(const Journal &journal, const UpdatePaths &paths,
                                  CopyRunServices &services);
 
-// Writes out each file system that holds one of `folders`, once.
-int syncFileSystems(const std::vector<std::string> &folders, FileOps &files);
-
 } // namespace updater
